@@ -1,0 +1,25 @@
+// Identity by device and inode, through std::filesystem::equivalent.
+#include "app/log_guard.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/output_files.h"
+
+namespace linkstat {
+
+bool is_regular_log(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(name, error);
+}
+
+int output_that_is_log(const std::string& log_name) {
+    for (int i = 0; i < output_file_count; ++i) {
+        std::error_code error;
+        std::string output = output_file_name(i, log_name);
+        if (std::filesystem::equivalent(log_name, output, error) && !error) return i;
+    }
+    return -1;
+}
+
+}  // namespace linkstat

@@ -1,0 +1,17 @@
+// Checks on the typed log before any output is opened, so that a run can never empty its own
+// input.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace linkstat {
+
+// Whether `name` is a regular file (after following links).
+bool is_regular_log(const std::string& name);
+
+// The index of the first existing output that is the same file as the log (same name, other
+// letter case on a case-blind file system, or a link), or -1.
+int output_that_is_log(const std::string& log_name);
+
+}  // namespace linkstat

@@ -1,0 +1,152 @@
+// The run driver: owns every piece of run state and calls the other operations in their one
+// fixed order. Every way out goes through finish_run, which checks what was written.
+#include "app/run.h"
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "app/log_guard.h"
+#include "app/name_prompt.h"
+#include "app/output_files.h"
+#include "input/line_reader.h"
+#include "input/station_discovery.h"
+#include "output/data_files.h"
+#include "output/plot_scripts.h"
+#include "output/summary.h"
+#include "output/text_sink.h"
+#include "stats/link_estimates.h"
+#include "stats/link_totals.h"
+#include "stats/record_pass.h"
+
+namespace linkstat {
+namespace {
+
+struct run_state {
+    std::FILE* errors;
+    text_sink console;
+    std::string fname0;
+    std::FILE* input;
+    status_reader reader;
+    std::string output_names[output_file_count];
+    text_sink outputs[output_file_count];
+    int outputs_open;
+    char s[80];  // the summary date
+    link_stations stations;
+    link_totals totals[link_end_count];
+    link_estimates estimates[link_end_count];
+};
+
+void say(run_state& run, const std::string& text) { sink_write(run.console, text); }
+
+// Flushes the console, then closes the outputs in their order, reporting each failure.
+int finish_run(run_state& run, int status) {
+    if (!sink_flush(run.console)) {
+        std::fputs("Cannot write standard output\n", run.errors);
+        status = 1;
+    }
+    for (int i = 0; i < run.outputs_open; ++i) {
+        if (!sink_close(run.outputs[i])) {
+            std::fprintf(run.errors, "Cannot write %s\n", run.output_names[i].c_str());
+            status = 1;
+        }
+    }
+    if (run.input) std::fclose(run.input);
+    return status;
+}
+
+bool open_log(run_state& run) {
+    if (is_regular_log(run.fname0)) run.input = std::fopen(run.fname0.c_str(), "rb");
+    if (!run.input) {
+        say(run, "Cannot open " + run.fname0 + "\n");
+        return false;
+    }
+    open_status_reader(run.reader, run.input);
+    return true;
+}
+
+bool open_outputs(run_state& run) {
+    for (int i = 0; i < output_file_count; ++i) run.output_names[i] = output_file_name(i, run.fname0);
+    if (int same = output_that_is_log(run.fname0); same >= 0) {
+        say(run, "Input file " + run.fname0 + " is also output file " + run.output_names[same] +
+                     ".\n");
+        return false;
+    }
+    for (int i = 0; i < output_file_count; ++i) {
+        std::FILE* file = std::fopen(run.output_names[i].c_str(), "wb");
+        if (!file) {
+            say(run, output_open_message(i));
+            return false;
+        }
+        open_sink(run.outputs[i], file, true);
+        run.outputs_open = i + 1;
+    }
+    return true;
+}
+
+void stamp_date(run_state& run) {
+    std::time_t now = std::time(nullptr);
+    const std::tm* date = std::localtime(&now);
+    if (!date || std::strftime(run.s, sizeof run.s, "%d.%m.%y %H:%M:%S", date) == 0) run.s[0] = '\0';
+}
+
+// A read error would pass for the end of the log and give a wrong summary.
+bool log_read_well(run_state& run) {
+    if (!run.reader.failed) return true;
+    std::fprintf(run.errors, "Cannot read %s\n", run.fname0.c_str());
+    return false;
+}
+
+int run_passes(run_state& run) {
+    text_sink* data_files[link_end_count] = {&run.outputs[my_data_output],
+                                             &run.outputs[his_data_output]};
+    for (link_totals& totals : run.totals) reset_link_totals(totals);
+    reset_link_stations(run.stations);
+    stamp_date(run);
+
+    discover_link_stations(run.reader, run.stations);
+    if (!log_read_well(run)) return 1;
+    rewind_status_reader(run.reader);
+
+    write_summary_header(run.console, run.outputs[summary_output], run.fname0, run.stations, run.s);
+    write_data_headers(data_files, run.stations, run.fname0, run.s);
+    if (both_stations_found(run.stations)) {
+        run_record_pass(run.reader, run.stations, run.totals, data_files);
+        if (!log_read_well(run)) return 1;
+    }
+
+    // The domain-error lines on the error stream come after the title on a terminal.
+    sink_flush(run.console);
+    if (!estimate_links(run.totals, run.estimates, run.console, run.errors)) return 0;
+    write_summary_body(run.console, run.outputs[summary_output], run.stations, run.totals,
+                       run.estimates);
+
+    text_sink* scripts[plot_script_count];
+    for (int i = 0; i < plot_script_count; ++i) scripts[i] = &run.outputs[first_plot_output + i];
+    plot_inputs inputs{run.fname0,
+                       {run.output_names[my_data_output], run.output_names[his_data_output]},
+                       &run.stations,
+                       run.estimates};
+    write_plot_scripts(scripts, inputs);
+    return 0;
+}
+
+}  // namespace
+
+int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors) {
+    // Close to a megabyte of buffers: allocated once, for the whole run.
+    auto run = std::make_unique<run_state>();
+    run->errors = errors;
+    open_sink(run->console, console, false);
+
+    say(*run, "Enter name of CLOVER input file: ");
+    sink_flush(run->console);
+    if (!read_log_name(name_input, run->fname0)) {
+        say(*run, "No input file name given.\n");
+        return finish_run(*run, 1);
+    }
+    if (!open_log(*run) || !open_outputs(*run)) return finish_run(*run, 1);
+    return finish_run(*run, run_passes(*run));
+}
+
+}  // namespace linkstat

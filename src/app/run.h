@@ -1,0 +1,14 @@
+// The whole run of linkstat, from the prompt to the last closed file.
+#pragma once
+
+#include <cstdio>
+
+namespace linkstat {
+
+// Asks on `console` for the log's name, reads it from `name_input`, and writes the summary,
+// the data files and the plot scripts into the current directory. `errors` gets write and
+// read failures and the square root's domain errors. Returns the exit status: 0 for a normal
+// end and for too little data, 1 for any failure.
+int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors);
+
+}  // namespace linkstat

@@ -1,0 +1,12 @@
+// The value of a report field: the 16-bit conversion that every quantity uses.
+#pragma once
+
+#include <cstdint>
+
+namespace linkstat {
+
+// Leading white space, an optional sign, then digits up to the first non-digit; no digits
+// gives 0. The digits wrap without a check and the value is the low 16 bits, signed.
+std::int16_t field_value(const char* text);
+
+}  // namespace linkstat

@@ -1,0 +1,28 @@
+// Discovery pass: which station is which end is known only from the order of the first two
+// reports, so nothing about the calls themselves is checked.
+#include "input/station_discovery.h"
+
+#include <cstring>
+
+namespace linkstat {
+
+void reset_link_stations(link_stations& stations) { stations = link_stations{}; }
+
+void discover_link_stations(status_reader& reader, link_stations& stations) {
+    status_record record;
+    for (int end = MY; end < link_end_count;) {
+        line_kind kind = read_status_record(reader, record);
+        if (kind == line_kind::end_of_log) return;
+        if (kind != line_kind::report) continue;
+        const record_field& call = record.fields[secondstr];
+        std::memcpy(stations.call[end], call.text, call.len + 1u);
+        stations.call_found[end] = true;
+        ++end;
+    }
+}
+
+bool both_stations_found(const link_stations& stations) {
+    return stations.call_found[MY] && stations.call_found[HS];
+}
+
+}  // namespace linkstat

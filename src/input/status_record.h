@@ -1,0 +1,39 @@
+// The ten text fields of one report line, as the reader splits them.
+#pragma once
+
+#include <cstddef>
+
+namespace linkstat {
+
+// Field positions in report order; the names follow the log's column order.
+enum field_index {
+    firststr,    // time HHMMSS
+    secondstr,   // call sign of the reporting station
+    thirdstr,    // modulation name
+    fourthstr,   // bias
+    fifthstr,    // throughput, cps
+    sixthstr,    // SNR, dB
+    seventhstr,  // frequency offset, Hz
+    eighthstr,   // phase, deg.
+    ninthstr,    // ecc, percent or "XX"
+    tenthstr,    // power, percent
+    field_count
+};
+
+// A longer run of characters is cut to these lengths.
+inline constexpr std::size_t time_field_capacity = 29;
+inline constexpr std::size_t field_capacity = 9;
+
+// Capacity of the field at position i.
+constexpr std::size_t capacity_of(int i) { return i == firststr ? time_field_capacity : field_capacity; }
+
+struct record_field {
+    unsigned char len;                    // characters in text, at most capacity_of(field)
+    char text[time_field_capacity + 1];  // NUL-terminated
+};
+
+struct status_record {
+    record_field fields[field_count];
+};
+
+}  // namespace linkstat

@@ -1,0 +1,69 @@
+// Data file writing; a data line is assembled straight into the output buffer.
+#include "output/data_files.h"
+
+#include <cstring>
+
+namespace linkstat {
+namespace {
+
+// The HS header has one blank more before "phs"; old batch files expect both as they are.
+constexpr const char* column_headers[link_end_count] = {
+    "#H/M/S   mod  b tp SNR df phs ecc pwr\n",
+    "#H/M/S   mod  b tp SNR df  phs ecc pwr\n",
+};
+
+// Room for the longest data line: the time pairs, eight fields with their blanks, CR LF.
+constexpr std::size_t max_data_line = 8 + (field_count - 2) * (field_capacity + 1) + 2;
+
+char* put_field(char* out, const record_field& field) {
+    std::memcpy(out, field.text, field.len);
+    return out + field.len;
+}
+
+// Two characters of the time, fewer where the time field is shorter.
+char* put_time_pair(char* out, const record_field& time, int at) {
+    for (int i = at; i < at + 2 && i < time.len; ++i) *out++ = time.text[i];
+    return out;
+}
+
+}  // namespace
+
+void write_data_header(text_sink& file, link_end end, const link_stations& stations,
+                       std::string_view fname0, const char* summary_date) {
+    sink_write(file, "#Status data for ");
+    sink_write(file, stations.call[end]);
+    sink_write(file, ".\n#Input file is [");
+    sink_write(file, fname0);
+    sink_write(file, "].\n#Summary date: ");
+    sink_write(file, summary_date);
+    sink_write(file, "\n#(ecc = \"XX\" written as \"110\")\n\n");
+    sink_write(file, column_headers[end]);
+}
+
+void write_data_headers(text_sink* const data_files[link_end_count],
+                        const link_stations& stations, std::string_view fname0,
+                        const char* summary_date) {
+    for (int end = MY; end < link_end_count; ++end) {
+        write_data_header(*data_files[end], static_cast<link_end>(end), stations, fname0,
+                          summary_date);
+    }
+}
+
+void write_data_line(text_sink& file, const status_record& record) {
+    const record_field& time = record.fields[firststr];
+    char* out = sink_reserve(file, max_data_line);
+    out = put_time_pair(out, time, 0);
+    *out++ = '/';
+    out = put_time_pair(out, time, 2);
+    *out++ = '/';
+    out = put_time_pair(out, time, 4);
+    for (int f = thirdstr; f < field_count; ++f) {
+        *out++ = ' ';
+        out = put_field(out, record.fields[f]);
+    }
+    if (file.crlf) *out++ = '\r';
+    *out++ = '\n';
+    sink_commit(file, out);
+}
+
+}  // namespace linkstat

@@ -1,0 +1,19 @@
+// Names and calls as gnuplot must see them: plain text, never a command, a macro or a pipe.
+#pragma once
+
+#include <string_view>
+
+#include "output/text_sink.h"
+
+namespace linkstat {
+
+// The inside of a double-quoted gnuplot string: backslash, double quote and backquote get a
+// backslash, "@" becomes \100 so that no macro is expanded.
+void write_gnuplot_quoted_text(text_sink& out, std::string_view text);
+
+// A data file name with its quotes: single quotes for an ordinary name, double quotes with the
+// escapes above for one holding a quote, backquote, backslash or "@"; "./" before a name that
+// begins with "<" (a pipe) or "~" (the home directory).
+void write_gnuplot_file_name(text_sink& out, std::string_view name);
+
+}  // namespace linkstat

@@ -1,0 +1,32 @@
+// The seven gnuplot scripts: each plots columns of a data file against the time of day, with
+// the means in its title.
+#pragma once
+
+#include <string_view>
+
+#include "input/station_discovery.h"
+#include "output/text_sink.h"
+#include "stats/link_estimates.h"
+
+namespace linkstat {
+
+inline constexpr int plot_script_count = 7;
+
+// The script's fixed file name, in the order in which the scripts are opened and written.
+const char* plot_script_name(int script);
+
+// Everything a script takes from the run.
+struct plot_inputs {
+    std::string_view fname0;                        // the log's name as typed
+    std::string_view data_file[link_end_count];     // the .MY and .HIS names
+    const link_stations* stations;
+    const link_estimates* estimates;                // both ends
+};
+
+// Writes script number `script` whole; its last line has no line end.
+void write_plot_script(text_sink& out, int script, const plot_inputs& inputs);
+
+// Writes all seven scripts, each into its own sink, in order.
+void write_plot_scripts(text_sink* const scripts[plot_script_count], const plot_inputs& inputs);
+
+}  // namespace linkstat

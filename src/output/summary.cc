@@ -1,0 +1,141 @@
+// Summary writing. The body falls into five groups separated by empty lines: counts, means and
+// deviations, "XX" counts, maxima, modulation counts.
+#include "output/summary.h"
+
+#include "output/fixed_point.h"
+
+namespace linkstat {
+namespace {
+
+constexpr const char* end_names[link_end_count] = {"MY", "HS"};
+
+void write_real(text_sink& out, double value, int width, int decimals) {
+    char text[fixed_text_size];
+    std::size_t n = format_fixed(text, value, width, decimals);
+    sink_write(out, std::string_view(text, n));
+}
+
+void write_report_counts(text_sink& out, const link_stations& stations,
+                         const link_totals totals[link_end_count]) {
+    for (int end = MY; end < link_end_count; ++end) {
+        sink_write(out, "Number of reports on ");
+        sink_write(out, stations.call[end]);
+        sink_write(out, " = ");
+        sink_write_integer(out, totals[end].no_lines);
+        sink_write(out, "\n");
+    }
+}
+
+// "E(MY_tput) = 12.34 cps, sd(MY_tput) = 1.23 cps"
+void write_estimate_line(text_sink& out, int end, const quantity_info& q, double mean, double sd) {
+    sink_write(out, "E(");
+    sink_write(out, end_names[end]);
+    sink_write(out, "_");
+    sink_write(out, q.name);
+    sink_write(out, ")");
+    sink_write(out, q.gap);
+    sink_write(out, "= ");
+    write_real(out, mean, q.mean_width, q.mean_decimals);
+    sink_write(out, q.unit);
+    sink_write(out, ", sd(");
+    sink_write(out, end_names[end]);
+    sink_write(out, "_");
+    sink_write(out, q.name);
+    sink_write(out, ") = ");
+    write_real(out, sd, q.sd_width, q.sd_decimals);
+    sink_write(out, q.unit);
+    sink_write(out, "\n");
+}
+
+void write_estimates(text_sink& out, const link_estimates estimates[link_end_count]) {
+    for (int q = 0; q < quantity_count; ++q) {
+        for (int end = MY; end < link_end_count; ++end) {
+            write_estimate_line(out, end, quantities[q], estimates[end].avg[q],
+                                estimates[end].sd[q]);
+        }
+    }
+}
+
+void write_XX_counts(text_sink& out, const link_totals totals[link_end_count]) {
+    for (int end = MY; end < link_end_count; ++end) {
+        long long count = totals[end].no_XX;
+        const char plural[2] = {plural_character(count), '\0'};
+        sink_write(out, "Error correcting capability exceeded ");
+        sink_write_integer(out, count);
+        sink_write(out, " time");
+        sink_write(out, plural);
+        sink_write(out, " on ");
+        sink_write(out, end_names[end]);
+        sink_write(out, " link\n");
+    }
+}
+
+void write_maxima(text_sink& out, const link_totals totals[link_end_count]) {
+    for (int end = MY; end < link_end_count; ++end) {
+        sink_write(out, "maximum \"");
+        sink_write(out, end_names[end]);
+        sink_write(out, "\" throughput = ");
+        sink_write_integer(out, totals[end].max_tput);
+        sink_write(out, " cps, maximum \"");
+        sink_write(out, end_names[end]);
+        sink_write(out, "\" SNR = ");
+        sink_write_integer(out, totals[end].max_SNR);
+        sink_write(out, " dB\n");
+    }
+}
+
+void write_modulation_counts(text_sink& out, const link_totals totals[link_end_count]) {
+    sink_write(out, "Modulation counts:\n");
+    for (int end = MY; end < link_end_count; ++end) {
+        sink_write(out, end_names[end]);
+        sink_write(out, ":");
+        for (int m = 0; m < modulation_count; ++m) {
+            sink_write(out, " ");
+            sink_write_integer(out, totals[end].no_modulation[m]);
+            sink_write(out, " ");
+            sink_write(out, modulation_names[m]);
+        }
+        sink_write(out, "\n");
+    }
+}
+
+}  // namespace
+
+char plural_character(long long count) { return count == 1 ? ' ' : 's'; }
+
+void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view fname0,
+                          const link_stations& stations, const char* summary_date) {
+    sink_write(console, "Statistical Summary of CLOVER channel status data:\n\n");
+    sink_write(summary_file, "Statistical Summary of CLOVER status data.\nInput file is [");
+    sink_write(summary_file, fname0);
+    sink_write(summary_file, "].\nMYcall (\"MY\") = ");
+    sink_write(summary_file, stations.call[MY]);
+    sink_write(summary_file, "; HIScall (\"HS\") = ");
+    sink_write(summary_file, stations.call[HS]);
+    sink_write(summary_file, ".\nSummary date: ");
+    sink_write(summary_file, summary_date);
+    sink_write(summary_file, "\n\n");
+}
+
+void write_summary_lines(text_sink& out, const link_stations& stations,
+                         const link_totals totals[link_end_count],
+                         const link_estimates estimates[link_end_count]) {
+    write_report_counts(out, stations, totals);
+    sink_write(out, "\n");
+    write_estimates(out, estimates);
+    sink_write(out, "\n");
+    write_XX_counts(out, totals);
+    sink_write(out, "\n");
+    write_maxima(out, totals);
+    sink_write(out, "\n");
+    write_modulation_counts(out, totals);
+}
+
+void write_summary_body(text_sink& console, text_sink& summary_file, const link_stations& stations,
+                        const link_totals totals[link_end_count],
+                        const link_estimates estimates[link_end_count]) {
+    write_summary_lines(console, stations, totals, estimates);
+    write_summary_lines(summary_file, stations, totals, estimates);
+}
+
+}  // namespace linkstat

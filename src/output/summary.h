@@ -1,0 +1,31 @@
+// The summary report: a title on the console, a header in the .sum file, and a 23-line body
+// printed on the console first and then in the file.
+#pragma once
+
+#include <string_view>
+
+#include "input/station_discovery.h"
+#include "output/text_sink.h"
+#include "stats/link_estimates.h"
+#include "stats/link_totals.h"
+
+namespace linkstat {
+
+// The console title and the four header lines of the .sum file.
+void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view fname0,
+                          const link_stations& stations, const char* summary_date);
+
+// The 23 body lines into one sink.
+void write_summary_lines(text_sink& out, const link_stations& stations,
+                         const link_totals totals[link_end_count],
+                         const link_estimates estimates[link_end_count]);
+
+// The body on the console, then in the .sum file.
+void write_summary_body(text_sink& console, text_sink& summary_file, const link_stations& stations,
+                        const link_totals totals[link_end_count],
+                        const link_estimates estimates[link_end_count]);
+
+// The character after "time": a blank for exactly one, "s" for any other count.
+char plural_character(long long count);
+
+}  // namespace linkstat

@@ -1,0 +1,76 @@
+// Output buffering: whole lines are assembled in place in the buffer and reach stdio in large
+// blocks; every result of fwrite, fflush and fclose is kept.
+#include "output/text_sink.h"
+
+#include <cstring>
+
+namespace linkstat {
+namespace {
+
+void drain(text_sink& sink) {
+    if (sink.used == 0) return;
+    if (std::fwrite(sink.buffer, 1, sink.used, sink.file) != sink.used) sink.failed = true;
+    sink.used = 0;
+}
+
+void put_bytes(text_sink& sink, const char* p, std::size_t n) {
+    while (n > 0) {
+        if (sink.used == sink_buffer_size) drain(sink);
+        std::size_t chunk = sink_buffer_size - sink.used;
+        if (chunk > n) chunk = n;
+        std::memcpy(sink.buffer + sink.used, p, chunk);
+        sink.used += chunk;
+        p += chunk;
+        n -= chunk;
+    }
+}
+
+}  // namespace
+
+void open_sink(text_sink& sink, std::FILE* file, bool crlf) {
+    sink.file = file;
+    sink.crlf = crlf;
+    sink.failed = false;
+    sink.used = 0;
+}
+
+void sink_write(text_sink& sink, std::string_view text) {
+    if (!sink.crlf) {
+        put_bytes(sink, text.data(), text.size());
+        return;
+    }
+    for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
+        put_bytes(sink, text.data(), lf);
+        put_bytes(sink, "\r\n", 2);
+        text.remove_prefix(lf + 1);
+    }
+    put_bytes(sink, text.data(), text.size());
+}
+
+void sink_write_integer(text_sink& sink, long long value) {
+    char digits[24];
+    int n = std::snprintf(digits, sizeof digits, "%lld", value);
+    put_bytes(sink, digits, static_cast<std::size_t>(n));
+}
+
+char* sink_reserve(text_sink& sink, std::size_t n) {
+    if (sink_buffer_size - sink.used < n) drain(sink);
+    return sink.buffer + sink.used;
+}
+
+void sink_commit(text_sink& sink, char* end) { sink.used = static_cast<std::size_t>(end - sink.buffer); }
+
+bool sink_flush(text_sink& sink) {
+    drain(sink);
+    if (std::fflush(sink.file) != 0 || std::ferror(sink.file)) sink.failed = true;
+    return !sink.failed;
+}
+
+bool sink_close(text_sink& sink) {
+    sink_flush(sink);
+    if (std::fclose(sink.file) != 0) sink.failed = true;
+    sink.file = nullptr;
+    return !sink.failed;
+}
+
+}  // namespace linkstat

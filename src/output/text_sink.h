@@ -1,0 +1,42 @@
+// A buffered output stream that remembers whether any write failed. Files get CR LF for each
+// "\n"; the console keeps the platform's own line end.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+namespace linkstat {
+
+inline constexpr std::size_t sink_buffer_size = 64 * 1024;
+
+struct text_sink {
+    std::FILE* file;
+    bool crlf;    // write "\n" as CR LF
+    bool failed;  // a write, flush or close failed
+    std::size_t used;
+    char buffer[sink_buffer_size];
+};
+
+// Starts a sink on an open stream.
+void open_sink(text_sink& sink, std::FILE* file, bool crlf);
+
+// Writes text, turning "\n" into CR LF on a CR LF sink.
+void sink_write(text_sink& sink, std::string_view text);
+
+// Writes a number in decimal.
+void sink_write_integer(text_sink& sink, long long value);
+
+// Room for `n` bytes written as they stand (no line end translation); commit with sink_commit.
+char* sink_reserve(text_sink& sink, std::size_t n);
+
+// Marks the bytes up to `end` of the last reservation as written.
+void sink_commit(text_sink& sink, char* end);
+
+// Hands the buffered bytes to the stream and flushes it; false once anything failed.
+bool sink_flush(text_sink& sink);
+
+// Flushes and closes the stream; false once anything failed.
+bool sink_close(text_sink& sink);
+
+}  // namespace linkstat

@@ -1,0 +1,41 @@
+// Accumulation of one report into a link end's totals.
+#include "stats/link_totals.h"
+
+#include <cstring>
+
+#include "input/field_value.h"
+
+namespace linkstat {
+
+void reset_link_totals(link_totals& totals) { totals = link_totals{}; }
+
+report_values read_report_values(status_record& record) {
+    report_values values{};
+    record_field& ecc_field = record.fields[quantities[ecc].field];
+    values.ecc_XX = std::strcmp(ecc_field.text, "XX") == 0;
+    if (values.ecc_XX) {
+        std::memcpy(ecc_field.text, "110", 4);
+        ecc_field.len = 3;
+    }
+    for (int q = 0; q < quantity_count; ++q) {
+        values.value[q] = field_value(record.fields[quantities[q].field].text);
+    }
+    values.modulation = modulation_index(record.fields[thirdstr].text);
+    return values;
+}
+
+void add_report(link_totals& totals, const report_values& values) {
+    ++totals.no_lines;
+    if (values.modulation >= 0) ++totals.no_modulation[values.modulation];
+    for (int q = 0; q < quantity_count; ++q) {
+        if (q == ecc && values.ecc_XX) continue;
+        std::int64_t v = values.value[q];
+        totals.sum[q] += v;
+        totals.sum_sq[q] += v * v;
+    }
+    if (values.ecc_XX) ++totals.no_XX;
+    if (values.value[tput] > totals.max_tput) totals.max_tput = values.value[tput];
+    if (values.value[SNR] > totals.max_SNR) totals.max_SNR = values.value[SNR];
+}
+
+}  // namespace linkstat

@@ -1,0 +1,38 @@
+// Routing of reports to link ends; the "XX" rewrite happens once per report, before routing,
+// so both ends see the same record.
+#include "stats/record_pass.h"
+
+#include <cstring>
+
+#include "output/data_files.h"
+
+namespace linkstat {
+namespace {
+
+bool call_matches(const record_field& call, const char* end_call) {
+    return std::strcmp(call.text, end_call) == 0;
+}
+
+}  // namespace
+
+void route_report(status_record& record, const link_stations& stations,
+                  link_totals totals[link_end_count], text_sink* const data_files[link_end_count]) {
+    const record_field& call = record.fields[secondstr];
+    if (!call_matches(call, stations.call[MY]) && !call_matches(call, stations.call[HS])) return;
+    report_values values = read_report_values(record);
+    for (int end = MY; end < link_end_count; ++end) {
+        if (!call_matches(call, stations.call[end])) continue;
+        add_report(totals[end], values);
+        write_data_line(*data_files[end], record);
+    }
+}
+
+void run_record_pass(status_reader& reader, const link_stations& stations,
+                     link_totals totals[link_end_count], text_sink* const data_files[link_end_count]) {
+    status_record record;
+    for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;) {
+        if (kind == line_kind::report) route_report(record, stations, totals, data_files);
+    }
+}
+
+}  // namespace linkstat

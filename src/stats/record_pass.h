@@ -1,0 +1,20 @@
+// The second reading of the log: every report goes to each end whose call it carries.
+#pragma once
+
+#include "input/line_reader.h"
+#include "input/station_discovery.h"
+#include "output/text_sink.h"
+#include "stats/link_totals.h"
+
+namespace linkstat {
+
+// Counts one report into every end whose call equals the report's and writes it to that
+// end's data file. With both calls the same text, both ends receive it.
+void route_report(status_record& record, const link_stations& stations,
+                  link_totals totals[link_end_count], text_sink* const data_files[link_end_count]);
+
+// Routes every report of the log, from where the reader stands to the end of the log.
+void run_record_pass(status_reader& reader, const link_stations& stations,
+                     link_totals totals[link_end_count], text_sink* const data_files[link_end_count]);
+
+}  // namespace linkstat

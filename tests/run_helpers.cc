@@ -1,0 +1,114 @@
+// Test harness for the end-to-end tests: the real binary, a real directory, real files.
+#include "run_helpers.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace linkstat_test {
+
+namespace fs = std::filesystem;
+
+scratch_dir::scratch_dir() {
+    std::string pattern = (fs::temp_directory_path() / "linkstat-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    run_ = root_ / "run";
+    fs::create_directory(run_);
+    fs::create_directory(root_ / "io");
+}
+
+scratch_dir::~scratch_dir() {
+    std::error_code ignored;
+    // Tests may leave read-only directories behind; give write access back first.
+    for (auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    fs::remove_all(root_, ignored);
+}
+
+namespace {
+
+std::string shell_quote(const std::string& s) {
+    std::string quoted = "'";
+    for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
+                        const std::vector<std::string>& args) {
+    fs::path io = dir.run().parent_path() / "io";
+    write_file(io / "stdin", typed);
+    std::string command = "cd ";
+    command += shell_quote(dir.run().string());
+    command += " && ";
+    command += shell_quote(LINKSTAT_BINARY);
+    for (const std::string& a : args) command += " " + shell_quote(a);
+    command += " <" + shell_quote((io / "stdin").string()) + " >" +
+               shell_quote((io / "stdout").string()) + " 2>" +
+               shell_quote((io / "stderr").string());
+    int raw = std::system(command.c_str());
+    run_result result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = read_file(io / "stdout");
+    result.err = read_file(io / "stderr");
+    return result;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::map<std::string, std::string> files_in(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (auto& entry : fs::directory_iterator(dir)) {
+        if (entry.is_regular_file()) files[entry.path().filename().string()] = read_file(entry.path());
+    }
+    return files;
+}
+
+std::string crlf(const std::string& text) { return replace_all(text, "\n", "\r\n"); }
+
+std::vector<std::string> output_names(const std::string& typed) {
+    std::string base = typed.substr(0, 8);
+    return {base + ".sum",  base + ".MY",   base + ".HIS",  "mysnrtpt.plt", "hssnrtpt.plt",
+            "myphsecc.plt", "hsphsecc.plt", "mydfreq.plt", "hsdfreq.plt",  "myhspwr.plt"};
+}
+
+std::string date_after(const std::string& text, const std::string& label) {
+    std::size_t at = text.find(label);
+    if (at == std::string::npos) return "";
+    std::string rest = text.substr(at + label.size(), 17);
+    static const std::regex date(R"(\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d)");
+    return std::regex_match(rest, date) ? rest : "";
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    if (from.empty()) return text;
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+fs::path source_path(const std::string& relative) { return fs::path(LINKSTAT_SOURCE_DIR) / relative; }
+
+}  // namespace linkstat_test

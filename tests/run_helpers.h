@@ -1,0 +1,62 @@
+// Running the built linkstat as a user would: in a fresh directory, the log's name typed on
+// standard input, every file it leaves read back byte for byte.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace linkstat_test {
+
+// A fresh temporary directory with two parts: `run` is the program's current directory,
+// `io` holds the captured standard streams so that they never show up among its files.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+
+    const std::filesystem::path& run() const { return run_; }
+    std::filesystem::path at(const std::string& name) const { return run_ / name; }
+
+private:
+    std::filesystem::path root_, run_;
+};
+
+struct run_result {
+    int status;       // exit status; -1 when the program did not exit normally
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs the program in `dir` with `typed` on standard input (and `args` on its command line).
+run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
+                        const std::vector<std::string>& args = {});
+
+// Writes `bytes` to `path`, replacing it.
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// The whole file, or "<missing>" when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+// Every regular file in `dir` (not below it) with its contents.
+std::map<std::string, std::string> files_in(const std::filesystem::path& dir);
+
+// "\n" replaced by CR LF, as the program writes its files.
+std::string crlf(const std::string& text);
+
+// The ten output names for a log typed as `typed`, in their fixed order.
+std::vector<std::string> output_names(const std::string& typed);
+
+// The summary date ("dd.mm.yy hh:mm:ss") in `text` after `label`, or "" when there is none.
+std::string date_after(const std::string& text, const std::string& label);
+
+// `text` with every occurrence of `from` replaced by `to`.
+std::string replace_all(std::string text, const std::string& from, const std::string& to);
+
+// Path to a file in the source tree (for the sample log).
+std::filesystem::path source_path(const std::string& relative);
+
+}  // namespace linkstat_test
