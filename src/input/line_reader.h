@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "input/record_splitter.h"
 #include "input/status_record.h"
 
 namespace linkstat {
@@ -18,7 +19,7 @@ struct status_reader {
     std::size_t end;   // end of the bytes read into buffer
     bool at_end;       // nothing more comes from the file (its end or a Ctrl-Z)
     bool failed;       // a read failed; stays set across a rewind
-    unsigned char buffer[read_buffer_size];
+    unsigned char buffer[read_buffer_size + split_overread];
 };
 
 enum class line_kind {

@@ -2,8 +2,6 @@
 // reports, so nothing about the calls themselves is checked.
 #include "input/station_discovery.h"
 
-#include <cstring>
-
 namespace linkstat {
 
 void reset_link_stations(link_stations& stations) { stations = link_stations{}; }
@@ -14,8 +12,7 @@ void discover_link_stations(status_reader& reader, link_stations& stations) {
         line_kind kind = read_status_record(reader, record);
         if (kind == line_kind::end_of_log) return;
         if (kind != line_kind::report) continue;
-        const record_field& call = record.fields[secondstr];
-        std::memcpy(stations.call[end], call.text, call.len + 1u);
+        stations.call[end] = record.fields[secondstr];
         stations.call_found[end] = true;
         ++end;
     }

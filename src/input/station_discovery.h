@@ -9,7 +9,7 @@ enum link_end { MY, HS, link_end_count };
 
 // The two calls and whether each was found; a call not found is empty text.
 struct link_stations {
-    char call[link_end_count][field_capacity + 1];
+    record_field call[link_end_count];
     bool call_found[link_end_count];
 };
 

@@ -27,10 +27,14 @@ inline constexpr std::size_t field_capacity = 9;
 // Capacity of the field at position i.
 constexpr std::size_t capacity_of(int i) { return i == firststr ? time_field_capacity : field_capacity; }
 
+// The text is NUL-terminated, and for every field but the time its bytes from `len` to 16 are
+// zero, so that short fields compare and copy as two 64-bit words.
 struct record_field {
-    unsigned char len;                    // characters in text, at most capacity_of(field)
-    char text[time_field_capacity + 1];  // NUL-terminated
+    alignas(8) char text[32];
+    unsigned char len;  // characters in text, at most capacity_of(field)
 };
+
+inline constexpr std::size_t short_field_bytes = 16;
 
 struct status_record {
     record_field fields[field_count];

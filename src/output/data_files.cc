@@ -12,11 +12,12 @@ constexpr const char* column_headers[link_end_count] = {
     "#H/M/S   mod  b tp SNR df  phs ecc pwr\n",
 };
 
-// Room for the longest data line: the time pairs, eight fields with their blanks, CR LF.
-constexpr std::size_t max_data_line = 8 + (field_count - 2) * (field_capacity + 1) + 2;
+// Room for the longest data line: the time pairs, eight fields with their blanks (each copied
+// as its whole 16-byte slot), CR LF.
+constexpr std::size_t max_data_line = 8 + (field_count - 2) * (1 + short_field_bytes) + 2;
 
 char* put_field(char* out, const record_field& field) {
-    std::memcpy(out, field.text, field.len);
+    std::memcpy(out, field.text, short_field_bytes);
     return out + field.len;
 }
 
@@ -31,7 +32,7 @@ char* put_time_pair(char* out, const record_field& time, int at) {
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,
                        std::string_view fname0, const char* summary_date) {
     sink_write(file, "#Status data for ");
-    sink_write(file, stations.call[end]);
+    sink_write(file, stations.call[end].text);
     sink_write(file, ".\n#Input file is [");
     sink_write(file, fname0);
     sink_write(file, "].\n#Summary date: ");
@@ -52,11 +53,18 @@ void write_data_headers(text_sink* const data_files[link_end_count],
 void write_data_line(text_sink& file, const status_record& record) {
     const record_field& time = record.fields[firststr];
     char* out = sink_reserve(file, max_data_line);
-    out = put_time_pair(out, time, 0);
-    *out++ = '/';
-    out = put_time_pair(out, time, 2);
-    *out++ = '/';
-    out = put_time_pair(out, time, 4);
+    if (time.len >= 6) {
+        const char hms[8] = {time.text[0], time.text[1], '/', time.text[2],
+                             time.text[3], '/', time.text[4], time.text[5]};
+        std::memcpy(out, hms, sizeof hms);
+        out += sizeof hms;
+    } else {
+        out = put_time_pair(out, time, 0);
+        *out++ = '/';
+        out = put_time_pair(out, time, 2);
+        *out++ = '/';
+        out = put_time_pair(out, time, 4);
+    }
     for (int f = thirdstr; f < field_count; ++f) {
         *out++ = ' ';
         out = put_field(out, record.fields[f]);

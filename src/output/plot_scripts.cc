@@ -70,7 +70,7 @@ void write_title(text_sink& out, const plot_script& script, const plot_inputs& i
             sink_write(out, "%");
             ++p;
         } else if (*p == 's') {
-            write_gnuplot_quoted_text(out, in.stations->call[arg->end]);
+            write_gnuplot_quoted_text(out, in.stations->call[arg->end].text);
             ++arg;
             ++p;
         } else {

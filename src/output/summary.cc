@@ -19,7 +19,7 @@ void write_report_counts(text_sink& out, const link_stations& stations,
                          const link_totals totals[link_end_count]) {
     for (int end = MY; end < link_end_count; ++end) {
         sink_write(out, "Number of reports on ");
-        sink_write(out, stations.call[end]);
+        sink_write(out, stations.call[end].text);
         sink_write(out, " = ");
         sink_write_integer(out, totals[end].no_lines);
         sink_write(out, "\n");
@@ -109,9 +109,9 @@ void write_summary_header(text_sink& console, text_sink& summary_file, std::stri
     sink_write(summary_file, "Statistical Summary of CLOVER status data.\nInput file is [");
     sink_write(summary_file, fname0);
     sink_write(summary_file, "].\nMYcall (\"MY\") = ");
-    sink_write(summary_file, stations.call[MY]);
+    sink_write(summary_file, stations.call[MY].text);
     sink_write(summary_file, "; HIScall (\"HS\") = ");
-    sink_write(summary_file, stations.call[HS]);
+    sink_write(summary_file, stations.call[HS].text);
     sink_write(summary_file, ".\nSummary date: ");
     sink_write(summary_file, summary_date);
     sink_write(summary_file, "\n\n");

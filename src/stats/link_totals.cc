@@ -10,17 +10,18 @@ namespace linkstat {
 void reset_link_totals(link_totals& totals) { totals = link_totals{}; }
 
 report_values read_report_values(status_record& record) {
-    report_values values{};
+    // Every member is set below; a zeroing here would cost more than the rest of the report.
+    report_values values;
     record_field& ecc_field = record.fields[quantities[ecc].field];
-    values.ecc_XX = std::strcmp(ecc_field.text, "XX") == 0;
+    values.ecc_XX = short_field_is(ecc_field, "XX");
     if (values.ecc_XX) {
         std::memcpy(ecc_field.text, "110", 4);
         ecc_field.len = 3;
     }
     for (int q = 0; q < quantity_count; ++q) {
-        values.value[q] = field_value(record.fields[quantities[q].field].text);
+        values.value[q] = field_value(record.fields[quantities[q].field]);
     }
-    values.modulation = modulation_index(record.fields[thirdstr].text);
+    values.modulation = modulation_index(record.fields[thirdstr]);
     return values;
 }
 

@@ -2,15 +2,13 @@
 // so both ends see the same record.
 #include "stats/record_pass.h"
 
-#include <cstring>
-
 #include "output/data_files.h"
 
 namespace linkstat {
 namespace {
 
-bool call_matches(const record_field& call, const char* end_call) {
-    return std::strcmp(call.text, end_call) == 0;
+bool call_matches(const record_field& call, const record_field& end_call) {
+    return same_short_field(call, end_call);
 }
 
 }  // namespace
