@@ -26,22 +26,26 @@ void write_report_counts(text_sink& out, const link_stations& stations,
     }
 }
 
-// "E(MY_tput) = 12.34 cps, sd(MY_tput) = 1.23 cps"
-void write_estimate_line(text_sink& out, int end, const quantity_info& q, double mean, double sd) {
-    sink_write(out, "E(");
+// "E(MY_tput)" and the like.
+void write_estimate_label(text_sink& out, const char* estimate, int end, const quantity_info& q) {
+    sink_write(out, estimate);
+    sink_write(out, "(");
     sink_write(out, end_names[end]);
     sink_write(out, "_");
     sink_write(out, q.name);
     sink_write(out, ")");
+}
+
+// "E(MY_tput) = 12.34 cps, sd(MY_tput) = 1.23 cps"
+void write_estimate_line(text_sink& out, int end, const quantity_info& q, double mean, double sd) {
+    write_estimate_label(out, "E", end, q);
     sink_write(out, q.gap);
     sink_write(out, "= ");
     write_real(out, mean, q.mean_width, q.mean_decimals);
     sink_write(out, q.unit);
-    sink_write(out, ", sd(");
-    sink_write(out, end_names[end]);
-    sink_write(out, "_");
-    sink_write(out, q.name);
-    sink_write(out, ") = ");
+    sink_write(out, ", ");
+    write_estimate_label(out, "sd", end, q);
+    sink_write(out, " = ");
     write_real(out, sd, q.sd_width, q.sd_decimals);
     sink_write(out, q.unit);
     sink_write(out, "\n");

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a bounded fuzzing run, the unit and end-to-end suites under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the same suites in a release build.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+
+echo "== fuzzing for ${FUZZ_SECONDS:-60} s"
+bash "$root/fuzz/run.sh" "${FUZZ_SECONDS:-60}"
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Release -DLINKSTAT_SANITIZE=ON >/dev/null
+cmake --build "$root/build-asan" -j "$jobs"
+ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+echo "== tests in the release build"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build" -j "$jobs"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
