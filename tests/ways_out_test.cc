@@ -1,2 +1,482 @@
-// placeholder
+// Every way a run of linkstat can end: its console text, its exit status and exactly which files
+// it leaves behind, with their bytes.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "run_helpers.h"
+
+namespace linkstat_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string prompt = "Enter name of CLOVER input file: ";
+const std::string title = "Statistical Summary of CLOVER channel status data:\n\n";
+const std::string too_few = "Not enough data for statistics.\n";
+
+// One report line of the log: the fields padded past the 38-character minimum, then CR LF.
+std::string report(std::string fields) {
+    fields.resize(std::max<std::size_t>(fields.size(), 40), ' ');
+    return fields + "\r\n";
+}
+
+// Three reports from each end, one "XX" ecc at MY: enough for the whole summary.
+std::string full_log() {
+    return "# CLOVER link DL1ABC - W1XYZ\r\n" + report("120001 DL1ABC BPSM 1 100 20 -3 5 30 50") +
+           report("120003 W1XYZ QPSM 2 90 18 4 -6 40 60") +
+           report("120011 DL1ABC QPSM 0 120 22 -1 7 XX 55") +
+           report("120013 W1XYZ BPSM -1 80 17 2 -4 35 65") +
+           report("120021 DL1ABC BPSM 2 110 21 -2 6 20 45") +
+           report("120023 W1XYZ 8PSM 1 95 19 3 -5 45 70");
+}
+
+// Every name in `dir`, of any kind (directories, links and FIFOs too).
+std::set<std::string> entries(const fs::path& dir) {
+    std::set<std::string> names;
+    for (auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Checks that the summary file and both data files carry one well-formed summary date, and
+// puts DATE in its place so that the rest can be compared byte for byte.
+void undate(std::map<std::string, std::string>& files, const std::string& base) {
+    auto sum = files.find(base + ".sum");
+    ASSERT_NE(sum, files.end()) << base << ".sum is missing";
+    std::string date = date_after(sum->second, "Summary date: ");
+    ASSERT_FALSE(date.empty()) << "no dd.mm.yy hh:mm:ss date in " << base << ".sum";
+    for (const char* ext : {".sum", ".MY", ".HIS"}) {
+        auto file = files.find(base + ext);
+        ASSERT_NE(file, files.end()) << base << ext << " is missing";
+        EXPECT_EQ(date_after(file->second, "Summary date: "), date) << base << ext;
+        file->second = replace_all(file->second, "Summary date: " + date, "Summary date: DATE");
+    }
+}
+
+// The directory before a run that must leave it alone, for comparison afterwards.
+struct snapshot {
+    std::set<std::string> names;
+    std::map<std::string, std::string> files;
+};
+
+snapshot take_snapshot(const fs::path& dir) {
+    return {entries(dir), files_in(dir)};
+}
+
+void expect_unchanged(const snapshot& before, const fs::path& dir) {
+    EXPECT_EQ(entries(dir), before.names);
+    EXPECT_EQ(files_in(dir), before.files);
+}
+
+TEST(WaysOut, LogThatCannotBeOpenedCreatesNothing) {
+    struct log_case {
+        const char* label;
+        std::string typed;
+        void (*make)(const fs::path& path);  // what stands at the typed name, if anything
+    };
+    const std::vector<log_case> cases = {
+        {"missing", "absent.log", nullptr},
+        {"directory", "logs", [](const fs::path& p) { fs::create_directory(p); }},
+        {"FIFO", "pipe.log", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const log_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scratch_dir dir;
+        write_file(dir.at("other.log"), full_log());
+        if (c.make) c.make(dir.at(c.typed));
+        snapshot before = take_snapshot(dir.run());
+
+        run_result result = run_linkstat(dir, c.typed + "\n");
+
+        EXPECT_EQ(result.out, prompt + "Cannot open " + c.typed + "\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 1);
+        expect_unchanged(before, dir.run());
+    }
+}
+
+TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
+    struct output_case {
+        int k;  // index into output_names, the output that is a directory
+        const char* message;
+        bool earlier_had_contents;  // outputs before k were left by an earlier run
+    };
+    const std::vector<output_case> cases = {
+        {0, "Cannot open main output file.", false},  {1, "Cannot open .MY file.", true},
+        {2, "Cannot open .HIS file.", false},         {3, "Cannot open mysnrtpt.plt file.", true},
+        {4, "Cannot open hssnrtpt.plt file.", false}, {5, "Cannot open myphsecc.plt file.", true},
+        {6, "Cannot open hsphsecc.plt file.", false}, {7, "Cannot open mydfreq.plt file.", true},
+        {8, "Cannot open hsdfreq.plt file.", false},  {9, "Cannot open myhspwr.plt file.", true},
+    };
+    const std::vector<std::string> names = output_names("STATUS");
+    for (const output_case& c : cases) {
+        SCOPED_TRACE(names[c.k]);
+        scratch_dir dir;
+        write_file(dir.at("STATUS"), full_log());
+        std::map<std::string, std::string> expected = {{"STATUS", full_log()}};
+        for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+            std::string old = crlf("old " + names[i] + "\n");
+            if (i < c.k) {
+                if (c.earlier_had_contents) write_file(dir.at(names[i]), old);
+                expected[names[i]] = "";
+            } else if (i == c.k) {
+                fs::create_directory(dir.at(names[i]));
+            } else {
+                write_file(dir.at(names[i]), old);
+                expected[names[i]] = old;
+            }
+        }
+
+        run_result result = run_linkstat(dir, "STATUS\n");
+
+        EXPECT_EQ(result.out, prompt + c.message);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(files_in(dir.run()), expected);
+        EXPECT_TRUE(fs::is_directory(dir.at(names[c.k])));
+        EXPECT_TRUE(fs::is_empty(dir.at(names[c.k])));
+    }
+}
+
+TEST(WaysOut, LogThatIsOneOfItsOwnOutputsIsLeftAlone) {
+    struct self_case {
+        const char* label;
+        std::string typed;
+        std::string output;                 // the output name the message gives
+        void (*make)(const fs::path& run);  // links or moves the log once it is written
+    };
+    const std::vector<self_case> cases = {
+        {"own summary name", "ABCDEFGH.sum", "ABCDEFGH.sum", nullptr},
+        {"own HIS name", "ABCDEFGH.HIS", "ABCDEFGH.HIS", nullptr},
+        {"first script name", "mysnrtpt.plt", "mysnrtpt.plt", nullptr},
+        {"last script name", "myhspwr.plt", "myhspwr.plt", nullptr},
+        {"output is a symbolic link to the log", "LOG", "LOG.MY",
+         [](const fs::path& run) { fs::create_symlink("LOG", run / "LOG.MY"); }},
+        {"output is a hard link to the log", "LOG", "hsdfreq.plt",
+         [](const fs::path& run) { fs::create_hard_link(run / "LOG", run / "hsdfreq.plt"); }},
+        {"log is a symbolic link to an output", "link.txt", "link.txt.sum",
+         [](const fs::path& run) {
+             fs::rename(run / "link.txt", run / "link.txt.sum");
+             fs::create_symlink("link.txt.sum", run / "link.txt");
+         }},
+    };
+    for (const self_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scratch_dir dir;
+        write_file(dir.at(c.typed), full_log());
+        if (c.make) c.make(dir.run());
+        snapshot before = take_snapshot(dir.run());
+
+        run_result result = run_linkstat(dir, c.typed + "\n");
+
+        EXPECT_EQ(result.out,
+                  prompt + "Input file " + c.typed + " is also output file " + c.output + ".\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 1);
+        expect_unchanged(before, dir.run());
+        EXPECT_EQ(read_file(dir.at(c.typed)), full_log());
+    }
+}
+
+TEST(WaysOut, NoNameAtAllCreatesNothing) {
+    for (const std::string typed : {"", "   \n\n\t \r\n \n"}) {
+        SCOPED_TRACE("typed \"" + typed + "\"");
+        scratch_dir dir;
+
+        run_result result = run_linkstat(dir, typed);
+
+        EXPECT_EQ(result.out, prompt + "No input file name given.\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(entries(dir.run()).empty());
+    }
+}
+
+// A log with too few reports for statistics, and the three files it must leave (LF here, CR LF on
+// disk, DATE for the summary date).
+struct too_few_case {
+    const char* label;
+    std::string name;
+    std::string log;
+    std::string sum, my, his;
+};
+
+const std::vector<too_few_case>& too_few_cases() {
+    static const std::vector<too_few_case> cases = {
+        {"no accepted line", "NONE",
+         "# CLOVER link DL1ABC - W1XYZ\r\n"
+         "120001 DL1ABC BPSM 1 100 20 -3\r\n"
+         "\r\n" +
+             report("# 120003 W1XYZ QPSM 2 90 18 4 -6 40 60"),
+         R"(Statistical Summary of CLOVER status data.
+Input file is [NONE].
+MYcall ("MY") = ; HIScall ("HS") = .
+Summary date: DATE
+
+)",
+         R"(#Status data for .
+#Input file is [NONE].
+#Summary date: DATE
+#(ecc = "XX" written as "110")
+
+#H/M/S   mod  b tp SNR df phs ecc pwr
+)",
+         R"(#Status data for .
+#Input file is [NONE].
+#Summary date: DATE
+#(ecc = "XX" written as "110")
+
+#H/M/S   mod  b tp SNR df  phs ecc pwr
+)"},
+        {"one accepted line", "ONE",
+         "# CLOVER link DL1ABC\r\n" + report("120001 DL1ABC BPSM 1 100 20 -3 5 30 50"),
+         R"(Statistical Summary of CLOVER status data.
+Input file is [ONE].
+MYcall ("MY") = DL1ABC; HIScall ("HS") = .
+Summary date: DATE
+
+)",
+         R"(#Status data for DL1ABC.
+#Input file is [ONE].
+#Summary date: DATE
+#(ecc = "XX" written as "110")
+
+#H/M/S   mod  b tp SNR df phs ecc pwr
+)",
+         R"(#Status data for .
+#Input file is [ONE].
+#Summary date: DATE
+#(ecc = "XX" written as "110")
+
+#H/M/S   mod  b tp SNR df  phs ecc pwr
+)"},
+        {"one report at HS", "SHORT",
+         report("120001 DL1ABC BPSM 1 100 20 -3 5 30 50") +
+             report("120003 W1XYZ QPSM 2 90 18 4 -6 40 60") +
+             report("120011 DL1ABC QPSM 0 120 22 -1 7 25 55"),
+         R"(Statistical Summary of CLOVER status data.
+Input file is [SHORT].
+MYcall ("MY") = DL1ABC; HIScall ("HS") = W1XYZ.
+Summary date: DATE
+
+)",
+         R"(#Status data for DL1ABC.
+#Input file is [SHORT].
+#Summary date: DATE
+#(ecc = "XX" written as "110")
+
+#H/M/S   mod  b tp SNR df phs ecc pwr
+12/00/01 BPSM 1 100 20 -3 5 30 50
+12/00/11 QPSM 0 120 22 -1 7 25 55
+)",
+         R"(#Status data for W1XYZ.
+#Input file is [SHORT].
+#Summary date: DATE
+#(ecc = "XX" written as "110")
+
+#H/M/S   mod  b tp SNR df  phs ecc pwr
+12/00/03 QPSM 2 90 18 4 -6 40 60
+)"},
+        {"one numeric ecc at MY", "NOECC",
+         report("120001 DL1ABC BPSM 1 100 20 -3 5 XX 50") +
+             report("120003 W1XYZ QPSM 2 90 18 4 -6 40 60") +
+             report("120011 DL1ABC QPSM 0 120 22 -1 7 30 55") +
+             report("120013 W1XYZ BPSM -1 80 17 2 -4 35 65") +
+             report("120021 DL1ABC BPSM 2 110 21 -2 6 XX 45") +
+             report("120023 W1XYZ 8PSM 1 95 19 3 -5 45 70"),
+         R"(Statistical Summary of CLOVER status data.
+Input file is [NOECC].
+MYcall ("MY") = DL1ABC; HIScall ("HS") = W1XYZ.
+Summary date: DATE
+
+)",
+         R"(#Status data for DL1ABC.
+#Input file is [NOECC].
+#Summary date: DATE
+#(ecc = "XX" written as "110")
+
+#H/M/S   mod  b tp SNR df phs ecc pwr
+12/00/01 BPSM 1 100 20 -3 5 110 50
+12/00/11 QPSM 0 120 22 -1 7 30 55
+12/00/21 BPSM 2 110 21 -2 6 110 45
+)",
+         R"(#Status data for W1XYZ.
+#Input file is [NOECC].
+#Summary date: DATE
+#(ecc = "XX" written as "110")
+
+#H/M/S   mod  b tp SNR df  phs ecc pwr
+12/00/03 QPSM 2 90 18 4 -6 40 60
+12/00/13 BPSM -1 80 17 2 -4 35 65
+12/00/23 8PSM 1 95 19 3 -5 45 70
+)"},
+    };
+    return cases;
+}
+
+// Runs a too-few case, over the outputs of an earlier run when `earlier_run` is set.
+void check_too_few(const too_few_case& c, bool earlier_run) {
+    scratch_dir dir;
+    write_file(dir.at(c.name), c.log);
+    const std::vector<std::string> names = output_names(c.name);
+    if (earlier_run) {
+        for (const std::string& name : names)
+            write_file(dir.at(name), crlf("stale " + name + "\n"));
+    }
+
+    run_result result = run_linkstat(dir, c.name + "\n");
+
+    EXPECT_EQ(result.out, prompt + title + too_few);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    std::map<std::string, std::string> files = files_in(dir.run());
+    undate(files, c.name);
+    std::map<std::string, std::string> expected = {
+        {c.name, c.log}, {names[0], crlf(c.sum)}, {names[1], crlf(c.my)}, {names[2], crlf(c.his)}};
+    for (std::size_t i = 3; i < names.size(); ++i)
+        expected[names[i]] = "";
+    EXPECT_EQ(files, expected);
+}
+
+TEST(WaysOut, TooFewReportsLeaveHeadersAndEmptyScripts) {
+    for (const too_few_case& c : too_few_cases()) {
+        SCOPED_TRACE(c.label);
+        check_too_few(c, false);
+    }
+}
+
+TEST(WaysOut, TooFewReportsStillReplaceAnEarlierRunsOutputs) {
+    for (const too_few_case& c : too_few_cases()) {
+        SCOPED_TRACE(c.label);
+        check_too_few(c, true);
+    }
+}
+
+TEST(WaysOut, NormalEndWritesAllTenFiles) {
+    scratch_dir dir;
+    write_file(dir.at("STATUS"), full_log());
+    const std::vector<std::string> names = output_names("STATUS");
+    for (const std::string& name : names)
+        write_file(dir.at(name), crlf("stale " + name + "\n"));
+
+    run_result result = run_linkstat(dir, "STATUS\n");
+
+    const std::string modulation_lines =
+        "Modulation counts:\n"
+        "MY: 2 BPSM 1 QPSM 0 8PSM 0 8P2A 0 16P4A 0 16PSM\n"
+        "HS: 1 BPSM 1 QPSM 1 8PSM 0 8P2A 0 16P4A 0 16PSM\n";
+    EXPECT_EQ(result.out.rfind(prompt + title, 0), 0u) << result.out;
+    EXPECT_TRUE(result.out.ends_with(modulation_lines)) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+
+    std::map<std::string, std::string> files = files_in(dir.run());
+    std::set<std::string> expected_names(names.begin(), names.end());
+    expected_names.insert("STATUS");
+    EXPECT_EQ(entries(dir.run()), expected_names);
+    EXPECT_EQ(files["STATUS"], full_log());
+    EXPECT_TRUE(files[names[0]].ends_with(crlf(modulation_lines))) << files[names[0]];
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(files[name].empty());
+        EXPECT_EQ(files[name].find("stale"), std::string::npos);
+    }
+}
+
+TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
+    // The run every other name is compared with.
+    scratch_dir reference_dir;
+    write_file(reference_dir.at("STATUS"), full_log());
+    run_result reference = run_linkstat(reference_dir, "STATUS\n");
+    ASSERT_EQ(reference.status, 0);
+    std::map<std::string, std::string> reference_files = files_in(reference_dir.run());
+    undate(reference_files, "STATUS");
+
+    struct name_case {
+        std::string typed;     // all of standard input
+        std::string log;       // where the log stands, below the run directory
+        std::string used;      // the name the headers show
+        std::string data_dir;  // where the summary and data files land ("" for the run directory)
+        std::string base;      // their base name within it
+    };
+    const std::string long_name = "abcdefghijklmnopqrstuvwxyz.log";  // 30 characters
+    const std::vector<name_case> cases = {
+        {"STATUS\n", "STATUS", "STATUS", "", "STATUS"},
+        {"LINK0911.TXT\n", "LINK0911.TXT", "LINK0911.TXT", "", "LINK0911"},
+        {"LOG.TXT\n", "LOG.TXT", "LOG.TXT", "", "LOG.TXT"},
+        {"logs/a.txt\n", "logs/a.txt", "logs/a.txt", "logs", "a.t"},
+        {long_name + "\n", long_name, long_name, "", "abcdefgh"},
+        {"LOG.TXT other\n", "LOG.TXT", "LOG.TXT", "", "LOG.TXT"},
+        {"\n\n  \r\n\tLATE.LOG\n", "LATE.LOG", "LATE.LOG", "", "LATE.LOG"},
+    };
+    const std::vector<std::string> all_names = output_names("X");
+    const std::vector<std::string> scripts(all_names.begin() + 3, all_names.end());
+    for (const name_case& c : cases) {
+        SCOPED_TRACE("typed \"" + c.typed + "\"");
+        scratch_dir dir;
+        if (!c.data_dir.empty()) fs::create_directory(dir.at(c.data_dir));
+        write_file(dir.at(c.log), full_log());
+
+        run_result result = run_linkstat(dir, c.typed);
+
+        // The console never shows the log's name, so it is the reference's to the byte, with the
+        // prompt once.
+        EXPECT_EQ(result.out, reference.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 0);
+
+        fs::path data_dir = c.data_dir.empty() ? dir.run() : dir.at(c.data_dir);
+        std::set<std::string> expected_data_names = {
+            c.base + ".sum", c.base + ".MY", c.base + ".HIS", fs::path(c.log).filename().string()};
+        std::set<std::string> expected_run_names(scripts.begin(), scripts.end());
+        if (c.data_dir.empty()) {
+            expected_run_names.insert(expected_data_names.begin(), expected_data_names.end());
+        } else {
+            expected_run_names.insert(c.data_dir);
+            EXPECT_EQ(entries(data_dir), expected_data_names);
+        }
+        EXPECT_EQ(entries(dir.run()), expected_run_names);
+
+        std::map<std::string, std::string> files = files_in(data_dir);
+        undate(files, c.base);
+        for (const char* ext : {".sum", ".MY", ".HIS"}) {
+            SCOPED_TRACE(ext);
+            EXPECT_EQ(files[c.base + ext], replace_all(reference_files["STATUS" + std::string(ext)],
+                                                       "[STATUS]", "[" + c.used + "]"));
+        }
+        for (const std::string& script : scripts) {
+            EXPECT_FALSE(read_file(dir.at(script)).empty()) << script;
+        }
+    }
+}
+
+TEST(WaysOut, CommandLineArgumentsChangeNothing) {
+    scratch_dir plain_dir, args_dir;
+    for (const scratch_dir* dir : {&plain_dir, &args_dir})
+        write_file(dir->at("STATUS"), full_log());
+
+    run_result plain = run_linkstat(plain_dir, "STATUS\n");
+    run_result with_args =
+        run_linkstat(args_dir, "STATUS\n", {"-h", "--version", "other.log", "STATUS", ""});
+
+    EXPECT_EQ(with_args.out, plain.out);
+    EXPECT_EQ(with_args.err, plain.err);
+    EXPECT_EQ(with_args.status, plain.status);
+    std::map<std::string, std::string> plain_files = files_in(plain_dir.run());
+    std::map<std::string, std::string> args_files = files_in(args_dir.run());
+    undate(plain_files, "STATUS");
+    undate(args_files, "STATUS");
+    EXPECT_EQ(plain_files.size(), 11u);
+    EXPECT_EQ(args_files, plain_files);
+}
+
+}  // namespace
+}  // namespace linkstat_test
