@@ -1,2 +1,111 @@
-// placeholder
+// Tests of the checks on the log before any output is opened: a regular file, and none of the
+// run's own outputs under any name or link.
+#include "app/log_guard.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace linkstat {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh directory of its own, as a run does in the user's directory.
+class LogGuardTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(old_dir_, sizeof old_dir_), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "linkstat_guard_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+
+    void TearDown() override {
+        if (old_dir_[0]) {
+            EXPECT_EQ(chdir(old_dir_), 0);
+        }
+        std::error_code error;
+        if (!dir_.empty()) fs::remove_all(dir_, error);
+    }
+
+    static void make_file(const std::string& name, const std::string& text = "120000 DL1ABC\r\n") {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+
+    std::string dir_;
+    char old_dir_[PATH_MAX] = {};
+};
+
+TEST_F(LogGuardTest, OnlyARegularFileIsALog) {
+    make_file("status.log");
+    fs::create_directory("logs");
+    fs::create_symlink("status.log", "link.log");
+    fs::create_symlink("missing.log", "dangling.log");
+    fs::create_symlink("logs", "dirlink");
+    ASSERT_EQ(mkfifo("pipe.log", 0600), 0);
+    struct log_case {
+        const char* name;
+        bool regular;
+    };
+    const std::vector<log_case> cases = {
+        {"status.log", true}, {"link.log", true},   {"missing.log", false},
+        {"logs", false},      {"dirlink", false},   {"dangling.log", false},
+        {"pipe.log", false},  {"/dev/null", false}, {"", false},
+    };
+    for (const log_case& c : cases) {
+        SCOPED_TRACE(std::string("name \"") + c.name + "\"");
+        EXPECT_EQ(is_regular_log(c.name), c.regular);
+    }
+}
+
+TEST_F(LogGuardTest, LogNamedAsAnOutputIsFound) {
+    struct named_case {
+        const char* log;
+        int index;
+    };
+    const std::vector<named_case> cases = {
+        {"ABCDEFGH.sum", 0},   {"ABCDEFGH.MY", 1}, {"ABCDEFGH.HIS", 2}, {"mysnrtpt.plt", 3},
+        {"./mysnrtpt.plt", 3}, {"myhspwr.plt", 9}, {"STATUS", -1},      {"ABCDEFGH.sumx", -1},
+    };
+    for (const named_case& c : cases) {
+        SCOPED_TRACE(std::string("log ") + c.log);
+        make_file(c.log);
+        EXPECT_EQ(output_that_is_log(c.log), c.index);
+        fs::remove(c.log);
+    }
+}
+
+TEST_F(LogGuardTest, LinksToTheLogAreFound) {
+    make_file("LINK0911.TXT");
+    EXPECT_EQ(output_that_is_log("LINK0911.TXT"), -1);
+
+    // Outputs that exist but are other files do not count.
+    make_file("LINK0911.sum");
+    make_file("mysnrtpt.plt");
+    EXPECT_EQ(output_that_is_log("LINK0911.TXT"), -1);
+
+    fs::create_hard_link("LINK0911.TXT", "LINK0911.HIS");
+    EXPECT_EQ(output_that_is_log("LINK0911.TXT"), 2);
+
+    fs::create_symlink("LINK0911.TXT", "LINK0911.MY");
+    EXPECT_EQ(output_that_is_log("LINK0911.TXT"), 1);
+}
+
+TEST_F(LogGuardTest, LogThatIsALinkToAnOutputIsFound) {
+    make_file("hsdfreq.plt");
+    fs::create_symlink("hsdfreq.plt", "today.log");
+    EXPECT_EQ(output_that_is_log("today.log"), 8);
+}
+
+}  // namespace
+}  // namespace linkstat

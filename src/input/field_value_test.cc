@@ -1,2 +1,71 @@
-// placeholder
+// Tests of the 16-bit field conversion: signs, white space, stray characters and wrap-around.
+#include "input/field_value.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace linkstat {
+namespace {
+
+// A field as the splitter leaves it: the text, then zero bytes up to the end.
+record_field field_of(const std::string& text) {
+    record_field field{};
+    std::memcpy(field.text, text.data(), text.size());
+    field.len = static_cast<unsigned char>(text.size());
+    return field;
+}
+
+struct conversion_case {
+    std::string text;
+    std::int16_t value;
+};
+
+TEST(FieldValue, ConvertsTextToWrappedSixteenBitValue) {
+    const std::vector<conversion_case> cases = {
+        {"+12", 12},
+        {"-7", -7},
+        {"12.5", 12},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"+", 0},
+        {"-0", 0},
+        {"40000", -25536},
+        {"65536", 0},
+        {"32767", 32767},
+        {"32768", -32768},
+        {"-32768", -32768},
+        {"-40000", 25536},
+        {" 42", 42},
+        {"\t\t-42", -42},
+        {" \t\n\v\f\r7", 7},
+        {"+-5", 0},
+        {"- 5", 0},
+        {"0012", 12},
+        {"12ab", 12},
+        {"7e3", 7},
+        {"0x1F", 0},
+        // Seven, eight and nine digits: the digits wrap before the low 16 bits are taken.
+        {"1234567", -10617},
+        {"-1234567", 10617},
+        {"12345678", 24910},
+        {"-12345678", -24910},
+        {"+99999999", -7937},
+        {"123456789", -13035},
+        {"-123456789", 13035},
+        {"99999999999999999999999999999", -1},
+        {"12345678901234567890123456789", -32491},
+    };
+    for (const conversion_case& c : cases) {
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        EXPECT_EQ(field_value(field_of(c.text)), c.value);
+        EXPECT_EQ(field_value(c.text.c_str()), c.value);
+    }
+}
+
+}  // namespace
+}  // namespace linkstat

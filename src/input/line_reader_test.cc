@@ -1,2 +1,345 @@
-// placeholder
+// Tests of the status line reader over real log files: which lines are reports, how they split,
+// where the log ends, and lines far longer than the read buffer.
+#include "input/line_reader.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace linkstat {
+namespace {
+
+using namespace std::string_literals;
+
+// What one read delivered: the kind, and for a report its ten fields.
+struct got_line {
+    line_kind kind;
+    std::vector<std::string> fields;
+    bool operator==(const got_line&) const = default;
+};
+
+void PrintTo(const got_line& line, std::ostream* os) {
+    *os << (line.kind == line_kind::report        ? "report"
+            : line.kind == line_kind::passed_over ? "passed_over"
+                                                  : "end_of_log");
+    for (const std::string& f : line.fields)
+        *os << " [" << f << "]";
+}
+
+const got_line passed{line_kind::passed_over, {}};
+
+std::vector<std::string> standard_fields(const std::string& call = "DL1ABC") {
+    return {"120000", call, "QPSM", "1", "20", "15", "-3", "10", "5", "100"};
+}
+
+got_line report_of(const std::string& call = "DL1ABC") {
+    return {line_kind::report, standard_fields(call)};
+}
+
+// A report of exactly `length` characters (no line end) with the standard fields; blanks
+// after the time make up the length.
+std::string report_line(std::size_t length, const std::string& call = "DL1ABC") {
+    std::string tail = " " + call + " QPSM 1 20 15 -3 10 5 100";
+    std::string line = "120000";
+    if (line.size() + tail.size() < length) line.append(length - line.size() - tail.size(), ' ');
+    line += tail;
+    EXPECT_EQ(line.size(), length) << "call too long for the length";
+    return line;
+}
+
+// Seven of the standard fields in 37 characters.
+const std::string short_by_one = "120000 DL1ABC QPSM 1 20 15 -3 10 5 10";
+
+// A fresh temporary file holding `bytes`; the FILE itself has done no I/O yet, as a log
+// just opened.
+std::FILE* log_file(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    int fd = fileno(file);
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        EXPECT_GT(n, 0);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return file;
+}
+
+class LineReaderTest : public testing::Test {
+  protected:
+    void TearDown() override {
+        if (file_) std::fclose(file_);
+    }
+
+    void open(const std::string& bytes) {
+        if (file_) std::fclose(file_);
+        file_ = log_file(bytes);
+        open_status_reader(*reader_, file_);
+    }
+
+    // One read; a report's fields must be cut, terminated and zero-padded as the record
+    // promises, since calls are compared word by word.
+    got_line read_one() {
+        line_kind kind = read_status_record(*reader_, record_);
+        got_line got{kind, {}};
+        if (kind != line_kind::report) return got;
+        for (int i = 0; i < field_count; ++i) {
+            const record_field& f = record_.fields[i];
+            SCOPED_TRACE("field " + std::to_string(i));
+            EXPECT_LE(f.len, capacity_of(i));
+            EXPECT_EQ(strnlen(f.text, sizeof f.text), f.len);
+            if (i != firststr) {
+                for (std::size_t b = f.len; b < short_field_bytes; ++b)
+                    EXPECT_EQ(f.text[b], 0);
+            }
+            got.fields.emplace_back(f.text, std::min<std::size_t>(f.len, sizeof f.text));
+        }
+        return got;
+    }
+
+    // Every line up to the end of the log; the end must then stay the end.
+    std::vector<got_line> read_all() {
+        std::vector<got_line> lines;
+        for (int guard = 0; guard < 100000; ++guard) {
+            got_line got = read_one();
+            if (got.kind == line_kind::end_of_log) {
+                EXPECT_EQ(read_one().kind, line_kind::end_of_log) << "the end did not stay";
+                return lines;
+            }
+            lines.push_back(got);
+        }
+        ADD_FAILURE() << "no end of log";
+        return lines;
+    }
+
+    std::FILE* file_ = nullptr;
+    std::unique_ptr<status_reader> reader_ = std::make_unique<status_reader>();
+    status_record record_;
+};
+
+struct log_case {
+    const char* name;
+    std::string log;
+    std::vector<got_line> lines;
+};
+
+TEST_F(LineReaderTest, JudgesAndSplitsEachLine) {
+    const std::vector<log_case> cases = {
+        {"38 characters and CR LF are a report", report_line(38) + "\r\n", {report_of()}},
+        {"37 characters and CR LF are passed over", short_by_one + "\r\n", {passed}},
+        {"LF alone ends lines",
+         report_line(38) + "\n" + short_by_one + "\n" + report_line(45, "K1ABC") + "\n",
+         {report_of(), passed, report_of("K1ABC")}},
+        {"38 characters as the last line without a line end", report_line(38), {passed}},
+        {"39 characters as the last line without a line end", report_line(39), {report_of()}},
+        {"last line without a line end after others",
+         "# comment\r\n" + report_line(40) + "\r\n" + report_line(50, "K1ABC"),
+         {passed, report_of(), report_of("K1ABC")}},
+        {"empty lines and lone line ends", "\n\r\n\n", {passed, passed, passed}},
+        {"CR inside a field joins its sides",
+         "120000 DL1\rABC QPSM 1 20 15 -3 10 5 100\r\n",
+         {report_of()}},
+        {"CR is no separator",
+         "120000 DL1\rQPSM 1 20 15 -3 10 5 100 5 5\n",
+         {{line_kind::report,
+           {"120000", "DL1QPSM", "1", "20", "15", "-3", "10", "5", "100", "5"}}}},
+        {"CR bytes are not counted", "120000 DL1\r\rABC QPSM 1 20 15 -3 10 5 10\r\n", {passed}},
+        {"CR bytes around the line", "\r\r" + report_line(38) + "\r\r\r\n", {report_of()}},
+        {"blank then # is no comment",
+         " #20000 DL1ABC QPSM 1 20 15 -3 10 5 100\n",
+         {{line_kind::report,
+           {"#20000", "DL1ABC", "QPSM", "1", "20", "15", "-3", "10", "5", "100"}}}},
+        {"# first is a comment", "#" + report_line(60) + "\r\n", {passed}},
+        {"CR then # is a comment", "\r#" + report_line(60) + "\r\n", {passed}},
+        {"fewer than ten runs leave later fields empty",
+         "120000 DL1ABC" + std::string(30, ' ') + "\n",
+         {{line_kind::report, {"120000", "DL1ABC", "", "", "", "", "", "", "", ""}}}},
+        {"a single run of characters",
+         std::string(45, '7') + "\n",
+         {{line_kind::report, {std::string(29, '7'), "", "", "", "", "", "", "", "", ""}}}},
+        {"runs after the tenth are ignored", report_line(38) + " 77 88 99\r\n", {report_of()}},
+        {"overlong runs are cut and the line stays a report",
+         "123456789012345678901234567890123 DL1ABCDEFGHIJ 16P4AXXXXXXX 1234567890 20 15 -3 10 5 "
+         "100\r\n",
+         {{line_kind::report,
+           {"12345678901234567890123456789", "DL1ABCDEF", "16P4AXXXX", "123456789", "20", "15",
+            "-3", "10", "5", "100"}}}},
+        {"runs of exactly the capacity stay whole",
+         "12345678901234567890123456789 DL1ABCDEF QPSM 1 20 15 -3 10 5 100\n",
+         {{line_kind::report,
+           {"12345678901234567890123456789", "DL1ABCDEF", "QPSM", "1", "20", "15", "-3", "10", "5",
+            "100"}}}},
+        {"a long call then a short one",
+         report_line(50, "DL1ABCDEFGH") + "\n" + report_line(50, "K1A") + "\n",
+         {report_of("DL1ABCDEF"), report_of("K1A")}},
+        {"bytes above 0x7F belong to fields",
+         report_line(40, "DL\xC4\xD6\xA0\xFF") + "\n" + report_line(40, "\x80\x85") + "\n",
+         {report_of("DL\xC4\xD6\xA0\xFF"), report_of("\x80\x85")}},
+        {"NUL after 20 characters: not a report however long",
+         report_line(60).substr(0, 20) + "\0"s + report_line(60).substr(20) + "\r\n",
+         {passed}},
+        {"NUL ends the text of a report",
+         "120000 DL1ABC" + std::string(27, ' ') + "\0 QPSM 1 2 3 4 5 6 7 8\r\n"s,
+         {{line_kind::report, {"120000", "DL1ABC", "", "", "", "", "", "", "", ""}}}},
+        {"NUL after 38 characters: its line end no longer counts",
+         report_line(38) + "\0"s + "\r\n" + report_line(39) + "\0"s + "\n",
+         {passed, report_of()}},
+        {"NUL inside a field", "120000 DL1\0ABC QPSM 1 20 15 -3 10 5 100 100\n"s, {passed}},
+        {"Ctrl-Z ends the log; the piece before it is judged",
+         report_line(40, "AA1AA") + "\r\n" + report_line(40, "BB2BB") + "\x1A" +
+             report_line(40, "CC3CC") + "\r\n",
+         {report_of("AA1AA"), report_of("BB2BB")}},
+        {"a short piece before Ctrl-Z",
+         report_line(40) + "\n" + report_line(38) + "\x1A\n\n",
+         {report_of(), passed}},
+        {"Ctrl-Z inside a line",
+         report_line(60).substr(0, 30) + "\x1A" + report_line(60) + "\n",
+         {passed}},
+        {"Ctrl-Z first", "\x1A" + report_line(40) + "\n", {}},
+        {"empty log", "", {}},
+        {"only CR bytes", "\r\r\r\r", {}},
+        {"CR bytes after the last line", report_line(40) + "\n\r\r", {report_of()}},
+    };
+    for (const log_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.log);
+        EXPECT_EQ(read_all(), c.lines);
+    }
+}
+
+TEST_F(LineReaderTest, AnyMixOfSeparatorsSplitsAlike) {
+    const std::vector<std::string> separators = {",",  " ",      ", ",   " , ", ",,",
+                                                 "\t", "\t,\t ", " \v ", "\f"};
+    for (const std::string& sep : separators) {
+        std::string line = "120000";
+        for (const char* f : {"DL1ABC", "QPSM", "1", "20", "15", "-3", "10", "5", "100"}) {
+            line += sep + f;
+        }
+        SCOPED_TRACE("separator \"" + sep + "\"");
+        // Separators in front and behind make no fields either.
+        open(line + "\r\n" + sep + line + sep + "\r\n");
+        EXPECT_EQ(read_all(), (std::vector<got_line>{report_of(), report_of()}));
+    }
+}
+
+// Every length from the shortest report to well past a machine word or two, with either line end.
+TEST_F(LineReaderTest, ReportsOfEveryLengthSplitAlike) {
+    for (std::size_t length = 38; length <= 140; ++length) {
+        for (const char* end : {"\n", "\r\n"}) {
+            SCOPED_TRACE("length " + std::to_string(length) + (end[0] == '\r' ? " CR LF" : " LF"));
+            open(report_line(length) + end + report_line(length, "K1ABC") + end);
+            EXPECT_EQ(read_all(), (std::vector<got_line>{report_of(), report_of("K1ABC")}));
+        }
+    }
+}
+
+TEST_F(LineReaderTest, RewindReadsAgainFromTheStartAndStopsAtTheSameCtrlZ) {
+    open(report_line(40, "AA1AA") + "\r\n# note\r\n" + report_line(40, "BB2BB") + "\x1A" +
+         report_line(40, "CC3CC") + "\r\n");
+    const std::vector<got_line> expected = {report_of("AA1AA"), passed, report_of("BB2BB")};
+    EXPECT_EQ(read_all(), expected);
+    rewind_status_reader(*reader_);
+    EXPECT_EQ(read_all(), expected);
+
+    // A rewind part way through starts over too.
+    rewind_status_reader(*reader_);
+    EXPECT_EQ(read_one(), report_of("AA1AA"));
+    rewind_status_reader(*reader_);
+    EXPECT_EQ(read_all(), expected);
+}
+
+TEST_F(LineReaderTest, LongCommentIsPassedOverWhole) {
+    // Its tail looks like reports; none of it may come out as one.
+    std::string comment = "#";
+    while (comment.size() < 100000)
+        comment += report_line(60, "XX9XX") + " ";
+    open(comment + "\r\n" + report_line(40) + "\r\n");
+    EXPECT_EQ(read_all(), (std::vector<got_line>{passed, report_of()}));
+}
+
+TEST_F(LineReaderTest, MillionCharacterReportIsOneReport) {
+    std::string line = report_line(40);
+    while (line.size() < 1000000)
+        line += " filler";
+    open(line + "\r\n" + report_line(40, "K1ABC") + "\r\n" + line);
+    EXPECT_EQ(read_all(), (std::vector<got_line>{report_of(), report_of("K1ABC"), report_of()}));
+}
+
+TEST_F(LineReaderTest, LongLinesWithNulOrCtrlZ) {
+    const std::string filler(3 * read_buffer_size / 2, 'x');
+    const std::vector<log_case> cases = {
+        {"NUL after a report, then far more",
+         report_line(40) + "\0"s + filler + "\n" + report_line(40, "K1ABC") + "\n",
+         {report_of(), report_of("K1ABC")}},
+        {"NUL after 20 characters, then far more",
+         report_line(40).substr(0, 20) + "\0"s + filler + " " + report_line(40) + "\n",
+         {passed}},
+        {"blanks past the buffer, then NUL",
+         std::string(read_buffer_size + 10, ' ') + "\0\n"s,
+         {{line_kind::report, std::vector<std::string>(10)}}},
+        {"Ctrl-Z past the first buffer",
+         std::string(read_buffer_size + 100, ' ') + report_line(40) + "\x1A" + report_line(40),
+         {report_of()}},
+        {"Ctrl-Z far into a comment", "#" + filler + "\x1A\n" + report_line(40) + "\n", {passed}},
+    };
+    for (const log_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.log);
+        EXPECT_EQ(read_all(), c.lines);
+    }
+}
+
+// Lines longer than the buffer, with the report's fields moved along so that each of them
+// in turn (and a CR in a call) stands across a buffer boundary; before the line there is
+// nothing, a short report, or a line that itself streamed through.
+TEST_F(LineReaderTest, FieldsAcrossTheBufferBoundary) {
+    const std::string fields =
+        "123456789012345678901234567890123 DL1ABC\rXYZW QPSM 1 20 15 -3 10 5 100";
+    const std::vector<std::string> expected = {"12345678901234567890123456789",
+                                               "DL1ABCXYZ",
+                                               "QPSM",
+                                               "1",
+                                               "20",
+                                               "15",
+                                               "-3",
+                                               "10",
+                                               "5",
+                                               "100"};
+    const std::vector<std::string> befores = {
+        "", report_line(40, "K1ABC") + "\r\n",
+        "# " + std::string(read_buffer_size + 500, 'c') + "\r\n"};
+    for (std::size_t boundary : {read_buffer_size, 2 * read_buffer_size}) {
+        for (std::size_t back = 0; back <= fields.size() + 1; ++back) {
+            for (std::size_t b = 0; b < befores.size(); ++b) {
+                SCOPED_TRACE("boundary " + std::to_string(boundary) + ", fields start " +
+                             std::to_string(back) +
+                             " before it, lines before: " + std::to_string(b));
+                std::string line = std::string(boundary - back, ' ') + fields;
+                open(befores[b] + line + " tail\r\n" + report_line(40, "K2XYZ") + "\r\n");
+                std::vector<got_line> want;
+                if (b == 1) want.push_back(report_of("K1ABC"));
+                if (b == 2) want.push_back(passed);
+                want.push_back({line_kind::report, expected});
+                want.push_back(report_of("K2XYZ"));
+                ASSERT_EQ(read_all(), want);
+            }
+        }
+    }
+}
+
+TEST_F(LineReaderTest, LongLastLineWithoutLineEnd) {
+    std::string line = std::string(2 * read_buffer_size + 7, ' ') + report_line(40);
+    open(report_line(40, "K1ABC") + "\n" + line);
+    EXPECT_EQ(read_all(), (std::vector<got_line>{report_of("K1ABC"), report_of()}));
+}
+
+}  // namespace
+}  // namespace linkstat

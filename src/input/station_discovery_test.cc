@@ -1,2 +1,122 @@
-// placeholder
+// Tests of the discovery pass: which reports name the two ends, and where the pass leaves the log.
+#include "input/station_discovery.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace linkstat {
+namespace {
+
+// A report of at least 39 characters with its line end.
+std::string report(const std::string& call, const char* sep = " ") {
+    std::string line = "120000";
+    for (const std::string& f :
+         {call, std::string("QPSM"), std::string("1"), std::string("20"), std::string("15"),
+          std::string("-3"), std::string("10"), std::string("5"), std::string("100")}) {
+        line += sep + f;
+    }
+    if (line.size() < 40) line.append(40 - line.size(), ' ');
+    return line + "\r\n";
+}
+
+const std::string comment = "# CLOVER link status, " + std::string(40, '-') + "\r\n";
+const std::string short_line = "120000 DL1ABC QPSM 1 2\r\n";
+
+std::FILE* log_file(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    EXPECT_EQ(write(fileno(file), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    lseek(fileno(file), 0, SEEK_SET);
+    return file;
+}
+
+class StationDiscoveryTest : public testing::Test {
+  protected:
+    void TearDown() override {
+        if (file_) std::fclose(file_);
+    }
+
+    void discover(const std::string& log) {
+        if (file_) std::fclose(file_);
+        file_ = log_file(log);
+        open_status_reader(*reader_, file_);
+        reset_link_stations(stations_);
+        discover_link_stations(*reader_, stations_);
+    }
+
+    std::string call(link_end end) const {
+        const record_field& f = stations_.call[end];
+        return std::string(f.text, f.len);
+    }
+
+    std::FILE* file_ = nullptr;
+    std::unique_ptr<status_reader> reader_ = std::make_unique<status_reader>();
+    link_stations stations_;
+};
+
+struct discovery_case {
+    const char* name;
+    std::string log;
+    bool my_found;
+    std::string my;
+    bool hs_found;
+    std::string hs;
+};
+
+TEST_F(StationDiscoveryTest, TakesTheCallsOfTheFirstTwoReports) {
+    const std::vector<discovery_case> cases = {
+        {"two stations", report("DL1ABC") + report("K1XYZ") + report("W9QQQ"), true, "DL1ABC", true,
+         "K1XYZ"},
+        {"comments and short lines first",
+         comment + "\r\n" + short_line + "\n" + report("DL1ABC") + comment + short_line +
+             report("K1XYZ"),
+         true, "DL1ABC", true, "K1XYZ"},
+        {"exactly one report", comment + report("DL1ABC") + short_line, true, "DL1ABC", false, ""},
+        {"no report", comment + short_line + "\r\n", false, "", false, ""},
+        {"empty log", "", false, "", false, ""},
+        {"the same call twice", report("DL1ABC") + report("DL1ABC"), true, "DL1ABC", true,
+         "DL1ABC"},
+        {"a report of a single run", "120000" + std::string(40, ' ') + "\r\n" + report("K1XYZ"),
+         true, "", true, "K1XYZ"},
+        {"commas as separators", report("DL1ABC", ",") + report("K1XYZ", ", "), true, "DL1ABC",
+         true, "K1XYZ"},
+        {"overlong calls are cut", report("DL1ABCDEFGH") + report("K1XYZ"), true, "DL1ABCDEF", true,
+         "K1XYZ"},
+        {"calls differing only in case", report("dl1abc") + report("DL1ABC"), true, "dl1abc", true,
+         "DL1ABC"},
+    };
+    for (const discovery_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        discover(c.log);
+        EXPECT_EQ(stations_.call_found[MY], c.my_found);
+        EXPECT_EQ(call(MY), c.my);
+        EXPECT_EQ(stations_.call_found[HS], c.hs_found);
+        EXPECT_EQ(call(HS), c.hs);
+        EXPECT_EQ(both_stations_found(stations_), c.my_found && c.hs_found);
+    }
+}
+
+TEST_F(StationDiscoveryTest, StopsRightAfterTheSecondReport) {
+    discover(report("DL1ABC") + comment + report("K1XYZ") + report("W9QQQ") + report("N0AAA"));
+    ASSERT_TRUE(both_stations_found(stations_));
+    status_record record;
+    ASSERT_EQ(read_status_record(*reader_, record), line_kind::report);
+    EXPECT_STREQ(record.fields[secondstr].text, "W9QQQ");
+}
+
+TEST_F(StationDiscoveryTest, ResetForgetsAnEarlierDiscovery) {
+    discover(report("DL1ABC") + report("K1XYZ"));
+    reset_link_stations(stations_);
+    EXPECT_FALSE(stations_.call_found[MY]);
+    EXPECT_FALSE(stations_.call_found[HS]);
+    EXPECT_EQ(call(MY), "");
+    EXPECT_EQ(call(HS), "");
+}
+
+}  // namespace
+}  // namespace linkstat
