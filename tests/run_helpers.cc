@@ -13,6 +13,8 @@ namespace linkstat_test {
 
 namespace fs = std::filesystem;
 
+constexpr const char* gnu_time = "/usr/bin/time";
+
 scratch_dir::scratch_dir() {
     std::string pattern = (fs::temp_directory_path() / "linkstat-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -37,7 +39,8 @@ namespace {
 
 std::string shell_quote(const std::string& s) {
     std::string quoted = "'";
-    for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -50,8 +53,15 @@ run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
     std::string command = "cd ";
     command += shell_quote(dir.run().string());
     command += " && ";
+    // GNU time measures the program's own peak memory; the test process's pages, which a
+    // forked child shares until it runs another program, would count in the child's peak.
+    bool measured = fs::exists(gnu_time);
+    if (measured)
+        command +=
+            std::string(gnu_time) + " -q -f %M -o " + shell_quote((io / "peak").string()) + " ";
     command += shell_quote(LINKSTAT_BINARY);
-    for (const std::string& a : args) command += " " + shell_quote(a);
+    for (const std::string& a : args)
+        command += " " + shell_quote(a);
     command += " <" + shell_quote((io / "stdin").string()) + " >" +
                shell_quote((io / "stdout").string()) + " 2>" +
                shell_quote((io / "stderr").string());
@@ -60,6 +70,7 @@ run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.out = read_file(io / "stdout");
     result.err = read_file(io / "stderr");
+    result.peak_kib = measured ? std::atol(read_file(io / "peak").c_str()) : -1;
     return result;
 }
 
@@ -80,16 +91,19 @@ std::string read_file(const fs::path& path) {
 std::map<std::string, std::string> files_in(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (auto& entry : fs::directory_iterator(dir)) {
-        if (entry.is_regular_file()) files[entry.path().filename().string()] = read_file(entry.path());
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = read_file(entry.path());
     }
     return files;
 }
 
-std::string crlf(const std::string& text) { return replace_all(text, "\n", "\r\n"); }
+std::string crlf(const std::string& text) {
+    return replace_all(text, "\n", "\r\n");
+}
 
 std::vector<std::string> output_names(const std::string& typed) {
     std::string base = typed.substr(0, 8);
-    return {base + ".sum",  base + ".MY",   base + ".HIS",  "mysnrtpt.plt", "hssnrtpt.plt",
+    return {base + ".sum",  base + ".MY",   base + ".HIS", "mysnrtpt.plt", "hssnrtpt.plt",
             "myphsecc.plt", "hsphsecc.plt", "mydfreq.plt", "hsdfreq.plt",  "myhspwr.plt"};
 }
 
@@ -109,6 +123,8 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     return text;
 }
 
-fs::path source_path(const std::string& relative) { return fs::path(LINKSTAT_SOURCE_DIR) / relative; }
+fs::path source_path(const std::string& relative) {
+    return fs::path(LINKSTAT_SOURCE_DIR) / relative;
+}
 
 }  // namespace linkstat_test

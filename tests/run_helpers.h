@@ -29,6 +29,7 @@ struct run_result {
     int status;       // exit status; -1 when the program did not exit normally
     std::string out;  // standard output
     std::string err;  // standard error
+    long peak_kib;    // the program's peak resident memory in KiB; -1 without GNU time
 };
 
 // Runs the program in `dir` with `typed` on standard input (and `args` on its command line).
