@@ -341,5 +341,23 @@ TEST_F(LineReaderTest, LongLastLineWithoutLineEnd) {
     EXPECT_EQ(read_all(), (std::vector<got_line>{report_of("K1ABC"), report_of()}));
 }
 
+// A read error must not pass for the end of the log unnoticed: the run would report a
+// summary of half a log as a success.
+TEST(LineReaderFailure, ReadErrorEndsTheLogAndIsKept) {
+    char dir[] = "/tmp/linkstat-reader-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::FILE* file = std::fopen(dir, "rb");  // opens, but every read fails
+    ASSERT_NE(file, nullptr);
+    auto reader = std::make_unique<status_reader>();
+    open_status_reader(*reader, file);
+    status_record record;
+    EXPECT_EQ(read_status_record(*reader, record), line_kind::end_of_log);
+    EXPECT_TRUE(reader->failed);
+    rewind_status_reader(*reader);
+    EXPECT_TRUE(reader->failed);
+    std::fclose(file);
+    rmdir(dir);
+}
+
 }  // namespace
 }  // namespace linkstat
