@@ -33,6 +33,9 @@ long peak_for(const std::string& log) {
 }
 
 TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory is not the program's";
+#endif
     if (peak_for("") < 0) {
         const char* ci = std::getenv("CI");
         if (ci && std::string(ci) == "true") FAIL() << "GNU time (/usr/bin/time) is needed";
