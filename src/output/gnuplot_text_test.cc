@@ -1,2 +1,98 @@
-// placeholder
+// Tests of the gnuplot quoting of names and calls: exact bytes for each character gnuplot acts on.
+#include "output/gnuplot_text.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace linkstat {
+namespace {
+
+// What a writer puts into a sink on a memory stream, line ends left as they are.
+template <typename Writer>
+std::string written(Writer write, std::string_view text) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&data, &size);
+    auto sink = std::make_unique<text_sink>();
+    open_sink(*sink, file, false);
+    write(*sink, text);
+    EXPECT_TRUE(sink_close(*sink));
+    std::string bytes(data, size);
+    std::free(data);
+    return bytes;
+}
+
+struct quoting_case {
+    std::string input;
+    std::string expected;
+};
+
+TEST(GnuplotTextQuoted, EscapesWhatWouldEndTheTextOrRunSomething) {
+    const std::vector<quoting_case> cases = {
+        {"", ""},
+        {"K1AAA", "K1AAA"},
+        {"LINK0911.TXT", "LINK0911.TXT"},
+        // Harmless inside double quotes, so left alone.
+        {"it's", "it's"},
+        {"<~%$|;&(){}", "<~%$|;&(){}"},
+        {"\xe4\xf6", "\xe4\xf6"},
+        {R"(a"b)", R"(a\"b)"},
+        {"a`b", "a\\`b"},
+        {R"(a\b)", R"(a\\b)"},
+        {"a@b", R"(a\100b)"},
+        // Digits after the octal escape stay digits: gnuplot reads at most three.
+        {"@1", R"(\1001)"},
+        {"@@", R"(\100\100)"},
+        // A backslash before a quote must not leave the quote unescaped.
+        {R"(\")", R"(\\\")"},
+        {R"(\`)", R"(\\\`)"},
+        {R"(\\)", R"(\\\\)"},
+        {"`touch M`", "\\`touch M\\`"},
+        {R"(x"`>m`"y)", R"(x\"\`>m\`\"y)"},
+        {R"(@"\`)", R"(\100\"\\\`)"},
+    };
+    for (const quoting_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(written(write_gnuplot_quoted_text, c.input), c.expected);
+    }
+}
+
+TEST(GnuplotTextFileName, QuotesEachNameSoGnuplotOpensThatFile) {
+    const std::vector<quoting_case> cases = {
+        {"LINK0911.MY", "'LINK0911.MY'"},
+        {"logs/a.t.HIS", "'logs/a.t.HIS'"},
+        {"a b.MY", "'a b.MY'"},
+        {"", "''"},
+        // A pipe or the home directory only at the front.
+        {"<lg.MY", "'./<lg.MY'"},
+        {"~lg.MY", "'./~lg.MY'"},
+        {"~/lg.HIS", "'./~/lg.HIS'"},
+        {"a<b.MY", "'a<b.MY'"},
+        {"a~b.MY", "'a~b.MY'"},
+        {" <x.MY", "' <x.MY'"},
+        {"./<x.MY", "'./<x.MY'"},
+        // Anything single quotes cannot carry safely goes between double quotes.
+        {"it's.MY", R"("it's.MY")"},
+        {"'q.MY", R"("'q.MY")"},
+        {R"(a"b.MY)", R"("a\"b.MY")"},
+        {"a`b.MY", R"("a\`b.MY")"},
+        {R"(a\b.MY)", R"("a\\b.MY")"},
+        {"a@b.MY", R"("a\100b.MY")"},
+        {R"(w\"`>M5.HIS)", R"("w\\\"\`>M5.HIS")"},
+        // Both at once: the prefix inside the double quotes.
+        {"<@k.MY", R"("./<\100k.MY")"},
+        {"~'q.HIS", R"("./~'q.HIS")"},
+    };
+    for (const quoting_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(written(write_gnuplot_file_name, c.input), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace linkstat
