@@ -46,8 +46,8 @@ std::int16_t field_value(const record_field& field) {
     bool negative = p[0] == '-';
     std::size_t sign = negative || p[0] == '+';
     std::uint64_t w = load_word(p + sign);
-    unsigned count = static_cast<unsigned>(
-        std::countr_one(byte_flags_to_bits(bytes_between(w, '0', '9'))));
+    std::uint64_t non_digits = ~bytes_between(w, '0', '9') & byte_highs;
+    unsigned count = non_digits ? static_cast<unsigned>(std::countr_zero(non_digits)) / 8 : 8;
     if (count == 0) return 0;
     if (count == 8) return convert_bytewise(p);
     // The digits move to the top bytes, with '0' filling in below them.

@@ -30,10 +30,13 @@ bool short_field_is(const record_field& field, const char* text) {
 }
 
 int modulation_index(const record_field& field) {
-    for (int i = 0; i < modulation_count; ++i) {
-        if (first_word_is(field, modulation_words[i])) return i;
-    }
-    return -1;
+    // All six compared, no early exit: the modulation changes from report to report, and a
+    // loop that stops at a different name each time mispredicts its exit.
+    std::uint64_t first = load_word(field.text);
+    int index = load_word(field.text + 8) == 0 ? modulation_count : -1;
+    int found = -1;
+    for (int i = 0; i < modulation_count; ++i) found = first == modulation_words[i] ? i : found;
+    return index < 0 ? -1 : found;
 }
 
 }  // namespace linkstat
