@@ -44,14 +44,6 @@ void undate(std::map<std::string, std::string>& files, const std::string& base) 
     }
 }
 
-// The six header lines of a data file (LF here), as the reports of `call` from `typed` open it.
-std::string data_header(const std::string& call, const std::string& typed, bool his) {
-    return "#Status data for " + call + ".\n#Input file is [" + typed +
-           "].\n#Summary date: DATE\n#(ecc = \"XX\" written as \"110\")\n\n" +
-           (his ? "#H/M/S   mod  b tp SNR df  phs ecc pwr\n"
-                : "#H/M/S   mod  b tp SNR df phs ecc pwr\n");
-}
-
 // The files a run leaves, its date checked and replaced.
 struct run_files {
     run_result result;
@@ -225,7 +217,7 @@ TEST(OutputsDataLine, FieldsAreWrittenAsTheyStand) {
     for (const line_case& c : cases) {
         SCOPED_TRACE(c.label);
         run_files run = run_on("s.log", c.line + hs_report);
-        EXPECT_EQ(run.files["s.log.MY"], crlf(data_header(c.call, "s.log", false)) + c.data);
+        EXPECT_EQ(run.files["s.log.MY"], crlf(data_file_header(c.call, "s.log", false)) + c.data);
     }
 }
 
@@ -314,7 +306,7 @@ TEST(OutputsReader, LinesBecomeDataLinesAsTheReaderJudgesThem) {
     for (const reader_case& c : cases) {
         SCOPED_TRACE(c.label);
         run_files run = run_on("r.log", c.log);
-        EXPECT_EQ(run.files["r.log.MY"], crlf(data_header("DL1ABC", "r.log", false)) + c.data);
+        EXPECT_EQ(run.files["r.log.MY"], crlf(data_file_header("DL1ABC", "r.log", false)) + c.data);
     }
 }
 
@@ -384,8 +376,8 @@ HS: 1 BPSM 2 QPSM 0 8PSM 0 8P2A 0 16P4A 0 16PSM
                                           "MYcall (\"MY\") = DL1ABC; HIScall (\"HS\") = DL1ABC.\n"
                                           "Summary date: DATE\n\n" +
                                           body));
-    EXPECT_EQ(run.files["SAME.MY"], crlf(data_header("DL1ABC", "SAME", false) + lines));
-    EXPECT_EQ(run.files["SAME.HIS"], crlf(data_header("DL1ABC", "SAME", true) + lines));
+    EXPECT_EQ(run.files["SAME.MY"], crlf(data_file_header("DL1ABC", "SAME", false) + lines));
+    EXPECT_EQ(run.files["SAME.HIS"], crlf(data_file_header("DL1ABC", "SAME", true) + lines));
 }
 
 TEST(OutputsRouting, OnlyExactlyXXExceedsTheErrorCorrection) {
@@ -405,7 +397,7 @@ TEST(OutputsRouting, OnlyExactlyXXExceedsTheErrorCorrection) {
     EXPECT_NE(out.find("\nError correcting capability exceeded 1 time  on MY link\n"),
               std::string::npos)
         << out;
-    EXPECT_EQ(run.files["ecc.log.MY"], crlf(data_header("DL1ABC", "ecc.log", false) +
+    EXPECT_EQ(run.files["ecc.log.MY"], crlf(data_file_header("DL1ABC", "ecc.log", false) +
                                             "12/00/00 BPSM 1 100 10 -4 10 30 50\n"
                                             "12/00/10 BPSM 1 100 10 -4 10 xx 50\n"
                                             "12/00/20 BPSM 1 100 10 -4 10 X 50\n"

@@ -46,63 +46,33 @@ struct script_text {
     std::string bytes;
 };
 
+// The lines every script of the fixture starts with; only the title and the plot line differ.
+const std::string script_head = R"(set pointsize 1
+set rmargin 5
+set timefmt "%H/%M/%S"
+set xdata time
+set format x "%H/%M/%S"
+set xlabel "[input: linkstat-fixture-log.txt]          time (HH/MM/SS) -->"
+)";
+
 std::vector<script_text> fixture_scripts() {
     std::vector<script_text> scripts = {
-        {"mysnrtpt.plt", R"(set pointsize 1
-set rmargin 5
-set timefmt "%H/%M/%S"
-set xdata time
-set format x "%H/%M/%S"
-set xlabel "[input: linkstat-fixture-log.txt]          time (HH/MM/SS) -->"
-set title "K1AAA: E(tpt) = 41.25 cps E(SNR) = 13.25 dB"
+        {"mysnrtpt.plt", script_head + R"(set title "K1AAA: E(tpt) = 41.25 cps E(SNR) = 13.25 dB"
 plot 'linkstat.MY' using 1:4 title "tpt" with linespoints lt 1 pt 1,'linkstat.MY' using 1:5 title "SNR" with linespoints lt 3 pt 3)"},
-        {"hssnrtpt.plt", R"(set pointsize 1
-set rmargin 5
-set timefmt "%H/%M/%S"
-set xdata time
-set format x "%H/%M/%S"
-set xlabel "[input: linkstat-fixture-log.txt]          time (HH/MM/SS) -->"
-set title "W9ZZZ: E(tpt) = 39.25 cps E(SNR) = 12.25 dB"
+        {"hssnrtpt.plt", script_head + R"(set title "W9ZZZ: E(tpt) = 39.25 cps E(SNR) = 12.25 dB"
 plot 'linkstat.HIS' using 1:4 title "tpt" with linespoints lt 1 pt 1,'linkstat.HIS' using 1:5 title "SNR" with linespoints lt 3 pt 3)"},
-        {"myphsecc.plt", R"(set pointsize 1
-set rmargin 5
-set timefmt "%H/%M/%S"
-set xdata time
-set format x "%H/%M/%S"
-set xlabel "[input: linkstat-fixture-log.txt]          time (HH/MM/SS) -->"
-set title "K1AAA: E(phs) = 6.50 deg. E(ecc|<= 100) = 10.33%"
+        {"myphsecc.plt",
+         script_head + R"(set title "K1AAA: E(phs) = 6.50 deg. E(ecc|<= 100) = 10.33%"
 plot 'linkstat.MY' using 1:7 title "phs" with linespoints lt 1 pt 1,'linkstat.MY' using 1:8 title "ecc" with linespoints lt 3 pt 3)"},
-        {"hsphsecc.plt", R"(set pointsize 1
-set rmargin 5
-set timefmt "%H/%M/%S"
-set xdata time
-set format x "%H/%M/%S"
-set xlabel "[input: linkstat-fixture-log.txt]          time (HH/MM/SS) -->"
-set title "W9ZZZ: E(phs) = 10.50 deg. E(ecc|<= 100) = 6.67%"
+        {"hsphsecc.plt",
+         script_head + R"(set title "W9ZZZ: E(phs) = 10.50 deg. E(ecc|<= 100) = 6.67%"
 plot 'linkstat.HIS' using 1:7 title "phs" with linespoints lt 1 pt 1,'linkstat.HIS' using 1:8 title "ecc" with linespoints lt 3 pt 3)"},
-        {"mydfreq.plt", R"(set pointsize 1
-set rmargin 5
-set timefmt "%H/%M/%S"
-set xdata time
-set format x "%H/%M/%S"
-set xlabel "[input: linkstat-fixture-log.txt]          time (HH/MM/SS) -->"
-set title "K1AAA: E(dfreq) = -3.25 Hz"
+        {"mydfreq.plt", script_head + R"(set title "K1AAA: E(dfreq) = -3.25 Hz"
 plot 'linkstat.MY' using 1:6 title "dfreq" with linespoints lt 1 pt 1)"},
-        {"hsdfreq.plt", R"(set pointsize 1
-set rmargin 5
-set timefmt "%H/%M/%S"
-set xdata time
-set format x "%H/%M/%S"
-set xlabel "[input: linkstat-fixture-log.txt]          time (HH/MM/SS) -->"
-set title "W9ZZZ: E(dfreq) = 0.50 Hz"
+        {"hsdfreq.plt", script_head + R"(set title "W9ZZZ: E(dfreq) = 0.50 Hz"
 plot 'linkstat.HIS' using 1:6 title "dfreq" with linespoints lt 1 pt 1)"},
-        {"myhspwr.plt", R"(set pointsize 1
-set rmargin 5
-set timefmt "%H/%M/%S"
-set xdata time
-set format x "%H/%M/%S"
-set xlabel "[input: linkstat-fixture-log.txt]          time (HH/MM/SS) -->"
-set title "K1AAA: E(pwr) = 47.50%   W9ZZZ: E(pwr) = 33.50%."
+        {"myhspwr.plt",
+         script_head + R"(set title "K1AAA: E(pwr) = 47.50%   W9ZZZ: E(pwr) = 33.50%."
 plot 'linkstat.MY' using 1:9 title "mypwr" with linespoints lt 1 pt 1,'linkstat.HIS' using 1:9 title "hspwr" with linespoints lt 3 pt 3)"},
     };
     for (script_text& s : scripts)

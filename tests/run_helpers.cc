@@ -101,6 +101,13 @@ std::string crlf(const std::string& text) {
     return replace_all(text, "\n", "\r\n");
 }
 
+std::string data_file_header(const std::string& call, const std::string& typed, bool his) {
+    return "#Status data for " + call + ".\n#Input file is [" + typed +
+           "].\n#Summary date: DATE\n#(ecc = \"XX\" written as \"110\")\n\n" +
+           (his ? "#H/M/S   mod  b tp SNR df  phs ecc pwr\n"
+                : "#H/M/S   mod  b tp SNR df phs ecc pwr\n");
+}
+
 std::vector<std::string> output_names(const std::string& typed) {
     std::string base = typed.substr(0, 8);
     return {base + ".sum",  base + ".MY",   base + ".HIS", "mysnrtpt.plt", "hssnrtpt.plt",

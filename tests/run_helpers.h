@@ -12,7 +12,7 @@ namespace linkstat_test {
 // A fresh temporary directory with two parts: `run` is the program's current directory,
 // `io` holds the captured standard streams so that they never show up among its files.
 class scratch_dir {
-public:
+  public:
     scratch_dir();
     ~scratch_dir();
     scratch_dir(const scratch_dir&) = delete;
@@ -21,7 +21,7 @@ public:
     const std::filesystem::path& run() const { return run_; }
     std::filesystem::path at(const std::string& name) const { return run_ / name; }
 
-private:
+  private:
     std::filesystem::path root_, run_;
 };
 
@@ -47,6 +47,10 @@ std::map<std::string, std::string> files_in(const std::filesystem::path& dir);
 
 // "\n" replaced by CR LF, as the program writes its files.
 std::string crlf(const std::string& text);
+
+// The six header lines of a data file (LF here, DATE for the summary date), as the reports of
+// `call` from a log typed as `typed` open it; `his` picks the HIS column line.
+std::string data_file_header(const std::string& call, const std::string& typed, bool his);
 
 // The ten output names for a log typed as `typed`, in their fixed order.
 std::vector<std::string> output_names(const std::string& typed);

@@ -209,6 +209,14 @@ struct too_few_case {
     std::string sum, my, his;
 };
 
+// The five lines the summary file holds before any statistics (LF here, DATE for the date).
+std::string summary_header(const std::string& typed, const std::string& my_call,
+                           const std::string& hs_call) {
+    return "Statistical Summary of CLOVER status data.\nInput file is [" + typed +
+           "].\nMYcall (\"MY\") = " + my_call + "; HIScall (\"HS\") = " + hs_call +
+           ".\nSummary date: DATE\n\n";
+}
+
 const std::vector<too_few_case>& too_few_cases() {
     static const std::vector<too_few_case> cases = {
         {"no accepted line", "NONE",
@@ -216,75 +224,20 @@ const std::vector<too_few_case>& too_few_cases() {
          "120001 DL1ABC BPSM 1 100 20 -3\r\n"
          "\r\n" +
              report("# 120003 W1XYZ QPSM 2 90 18 4 -6 40 60"),
-         R"(Statistical Summary of CLOVER status data.
-Input file is [NONE].
-MYcall ("MY") = ; HIScall ("HS") = .
-Summary date: DATE
-
-)",
-         R"(#Status data for .
-#Input file is [NONE].
-#Summary date: DATE
-#(ecc = "XX" written as "110")
-
-#H/M/S   mod  b tp SNR df phs ecc pwr
-)",
-         R"(#Status data for .
-#Input file is [NONE].
-#Summary date: DATE
-#(ecc = "XX" written as "110")
-
-#H/M/S   mod  b tp SNR df  phs ecc pwr
-)"},
+         summary_header("NONE", "", ""), data_file_header("", "NONE", false),
+         data_file_header("", "NONE", true)},
         {"one accepted line", "ONE",
          "# CLOVER link DL1ABC\r\n" + report("120001 DL1ABC BPSM 1 100 20 -3 5 30 50"),
-         R"(Statistical Summary of CLOVER status data.
-Input file is [ONE].
-MYcall ("MY") = DL1ABC; HIScall ("HS") = .
-Summary date: DATE
-
-)",
-         R"(#Status data for DL1ABC.
-#Input file is [ONE].
-#Summary date: DATE
-#(ecc = "XX" written as "110")
-
-#H/M/S   mod  b tp SNR df phs ecc pwr
-)",
-         R"(#Status data for .
-#Input file is [ONE].
-#Summary date: DATE
-#(ecc = "XX" written as "110")
-
-#H/M/S   mod  b tp SNR df  phs ecc pwr
-)"},
+         summary_header("ONE", "DL1ABC", ""), data_file_header("DL1ABC", "ONE", false),
+         data_file_header("", "ONE", true)},
         {"one report at HS", "SHORT",
          report("120001 DL1ABC BPSM 1 100 20 -3 5 30 50") +
              report("120003 W1XYZ QPSM 2 90 18 4 -6 40 60") +
              report("120011 DL1ABC QPSM 0 120 22 -1 7 25 55"),
-         R"(Statistical Summary of CLOVER status data.
-Input file is [SHORT].
-MYcall ("MY") = DL1ABC; HIScall ("HS") = W1XYZ.
-Summary date: DATE
-
-)",
-         R"(#Status data for DL1ABC.
-#Input file is [SHORT].
-#Summary date: DATE
-#(ecc = "XX" written as "110")
-
-#H/M/S   mod  b tp SNR df phs ecc pwr
-12/00/01 BPSM 1 100 20 -3 5 30 50
-12/00/11 QPSM 0 120 22 -1 7 25 55
-)",
-         R"(#Status data for W1XYZ.
-#Input file is [SHORT].
-#Summary date: DATE
-#(ecc = "XX" written as "110")
-
-#H/M/S   mod  b tp SNR df  phs ecc pwr
-12/00/03 QPSM 2 90 18 4 -6 40 60
-)"},
+         summary_header("SHORT", "DL1ABC", "W1XYZ"),
+         data_file_header("DL1ABC", "SHORT", false) + "12/00/01 BPSM 1 100 20 -3 5 30 50\n"
+                                                      "12/00/11 QPSM 0 120 22 -1 7 25 55\n",
+         data_file_header("W1XYZ", "SHORT", true) + "12/00/03 QPSM 2 90 18 4 -6 40 60\n"},
         {"one numeric ecc at MY", "NOECC",
          report("120001 DL1ABC BPSM 1 100 20 -3 5 XX 50") +
              report("120003 W1XYZ QPSM 2 90 18 4 -6 40 60") +
@@ -292,32 +245,13 @@ Summary date: DATE
              report("120013 W1XYZ BPSM -1 80 17 2 -4 35 65") +
              report("120021 DL1ABC BPSM 2 110 21 -2 6 XX 45") +
              report("120023 W1XYZ 8PSM 1 95 19 3 -5 45 70"),
-         R"(Statistical Summary of CLOVER status data.
-Input file is [NOECC].
-MYcall ("MY") = DL1ABC; HIScall ("HS") = W1XYZ.
-Summary date: DATE
-
-)",
-         R"(#Status data for DL1ABC.
-#Input file is [NOECC].
-#Summary date: DATE
-#(ecc = "XX" written as "110")
-
-#H/M/S   mod  b tp SNR df phs ecc pwr
-12/00/01 BPSM 1 100 20 -3 5 110 50
-12/00/11 QPSM 0 120 22 -1 7 30 55
-12/00/21 BPSM 2 110 21 -2 6 110 45
-)",
-         R"(#Status data for W1XYZ.
-#Input file is [NOECC].
-#Summary date: DATE
-#(ecc = "XX" written as "110")
-
-#H/M/S   mod  b tp SNR df  phs ecc pwr
-12/00/03 QPSM 2 90 18 4 -6 40 60
-12/00/13 BPSM -1 80 17 2 -4 35 65
-12/00/23 8PSM 1 95 19 3 -5 45 70
-)"},
+         summary_header("NOECC", "DL1ABC", "W1XYZ"),
+         data_file_header("DL1ABC", "NOECC", false) + "12/00/01 BPSM 1 100 20 -3 5 110 50\n"
+                                                      "12/00/11 QPSM 0 120 22 -1 7 30 55\n"
+                                                      "12/00/21 BPSM 2 110 21 -2 6 110 45\n",
+         data_file_header("W1XYZ", "NOECC", true) + "12/00/03 QPSM 2 90 18 4 -6 40 60\n"
+                                                    "12/00/13 BPSM -1 80 17 2 -4 35 65\n"
+                                                    "12/00/23 8PSM 1 95 19 3 -5 45 70\n"},
     };
     return cases;
 }

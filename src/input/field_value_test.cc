@@ -4,20 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "unit_support.h"
 
 namespace linkstat {
 namespace {
 
-// A field as the splitter leaves it: the text, then zero bytes up to the end.
-record_field field_of(const std::string& text) {
-    record_field field{};
-    std::memcpy(field.text, text.data(), text.size());
-    field.len = static_cast<unsigned char>(text.size());
-    return field;
-}
+using test_support::field_of;
 
 struct conversion_case {
     std::string text;

@@ -3,65 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "unit_support.h"
 
 namespace linkstat {
 namespace {
 
-// A sink whose bytes can be read back.
-class memory_sink {
-  public:
-    explicit memory_sink(bool crlf)
-        : file_(open_memstream(&data_, &size_)), sink_(std::make_unique<text_sink>()) {
-        open_sink(*sink_, file_, crlf);
-    }
-    ~memory_sink() {
-        std::fclose(file_);
-        std::free(data_);
-    }
-    memory_sink(const memory_sink&) = delete;
-    memory_sink& operator=(const memory_sink&) = delete;
-
-    text_sink& sink() { return *sink_; }
-    std::string text() {
-        sink_flush(*sink_);
-        return std::string(data_, size_);
-    }
-
-  private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* file_;
-    std::unique_ptr<text_sink> sink_;
-};
-
-record_field field_of(const std::string& text) {
-    record_field field{};
-    std::memcpy(field.text, text.data(), text.size());
-    field.len = static_cast<unsigned char>(text.size());
-    return field;
-}
-
-// The ten fields in log order; missing trailing fields stay empty, as the splitter leaves them.
-status_record record_of(const std::vector<std::string>& fields) {
-    status_record record{};
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        record.fields[i] = field_of(fields[i]);
-    return record;
-}
-
-link_stations stations_of(const char* my, const char* hs) {
-    link_stations stations{};
-    stations.call[MY] = field_of(my);
-    stations.call[HS] = field_of(hs);
-    stations.call_found[MY] = stations.call_found[HS] = true;
-    return stations;
-}
+using test_support::memory_sink;
+using test_support::record_of;
+using test_support::stations_of;
 
 TEST(DataLine, WritesTheTimePairsAndFieldsThreeToTen) {
     struct test_case {

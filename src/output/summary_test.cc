@@ -4,69 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "unit_support.h"
 
 namespace linkstat {
 namespace {
 
-// A sink whose bytes can be read back.
-class memory_sink {
-  public:
-    explicit memory_sink(bool crlf)
-        : file_(open_memstream(&data_, &size_)), sink_(std::make_unique<text_sink>()) {
-        open_sink(*sink_, file_, crlf);
-    }
-    ~memory_sink() {
-        std::fclose(file_);
-        std::free(data_);
-    }
-    memory_sink(const memory_sink&) = delete;
-    memory_sink& operator=(const memory_sink&) = delete;
-
-    text_sink& sink() { return *sink_; }
-    std::string text() {
-        sink_flush(*sink_);
-        return std::string(data_, size_);
-    }
-
-  private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* file_;
-    std::unique_ptr<text_sink> sink_;
-};
-
-record_field field_of(const char* text) {
-    record_field field{};
-    std::size_t n = std::strlen(text);
-    std::memcpy(field.text, text, n);
-    field.len = static_cast<unsigned char>(n);
-    return field;
-}
-
-link_stations stations_of(const char* my, const char* hs) {
-    link_stations stations{};
-    stations.call[MY] = field_of(my);
-    stations.call[HS] = field_of(hs);
-    stations.call_found[MY] = stations.call_found[HS] = true;
-    return stations;
-}
-
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
+using test_support::field_of;
+using test_support::memory_sink;
+using test_support::stations_of;
+using test_support::with_crlf;
 
 TEST(PluralCharacter, IsABlankForExactlyOne) {
     EXPECT_EQ(plural_character(0), 's');

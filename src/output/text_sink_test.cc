@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,35 +12,19 @@
 
 #include <unistd.h>
 
+#include "unit_support.h"
+
 namespace linkstat {
 namespace {
 
-// A sink on a memory stream, and the bytes that reached the stream.
-class memory_sink {
-  public:
-    explicit memory_sink(bool crlf)
-        : file_(open_memstream(&data_, &size_)), sink_(std::make_unique<text_sink>()) {
-        open_sink(*sink_, file_, crlf);
-    }
-    ~memory_sink() {
-        if (sink_->file != nullptr) std::fclose(file_);
-        std::free(data_);
-    }
-    memory_sink(const memory_sink&) = delete;
-    memory_sink& operator=(const memory_sink&) = delete;
+using test_support::memory_sink;
+using test_support::with_crlf;
 
-    text_sink& sink() { return *sink_; }
-    std::string text() {
-        EXPECT_TRUE(sink_flush(*sink_));
-        return std::string(data_, size_);
-    }
-
-  private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* file_;
-    std::unique_ptr<text_sink> sink_;
-};
+// The bytes that reached the stream; a sink on memory must flush without a failure.
+std::string flushed_text(memory_sink& out) {
+    EXPECT_TRUE(out.flush());
+    return out.text();
+}
 
 // Text of `n` bytes with a line end every 61 bytes, so no two buffers look alike.
 std::string numbered_text(std::size_t n) {
@@ -52,15 +35,6 @@ std::string numbered_text(std::size_t n) {
     }
     text.resize(n);
     return text;
-}
-
-std::string with_crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 TEST(SinkWrite, TurnsLineEndsIntoCrLfOnlyOnAFileSink) {
@@ -85,8 +59,8 @@ TEST(SinkWrite, TurnsLineEndsIntoCrLfOnlyOnAFileSink) {
             sink_write(file.sink(), w);
             sink_write(console.sink(), w);
         }
-        EXPECT_EQ(file.text(), c.file_bytes);
-        EXPECT_EQ(console.text(), c.console_bytes);
+        EXPECT_EQ(flushed_text(file), c.file_bytes);
+        EXPECT_EQ(flushed_text(console), c.console_bytes);
     }
 }
 
@@ -99,7 +73,7 @@ TEST(SinkWrite, TextLongerThanTheBufferArrivesWholeAndInOrder) {
         sink_write(out.sink(), big);
         sink_write(out.sink(), "tail\n");
         const std::string expected = "head\n" + big + "tail\n";
-        EXPECT_EQ(out.text(), crlf ? with_crlf(expected) : expected);
+        EXPECT_EQ(flushed_text(out), crlf ? with_crlf(expected) : expected);
     }
 }
 
@@ -111,7 +85,7 @@ TEST(SinkWrite, SmallWritesAcrossManyBuffersKeepTheirOrder) {
         sink_write(out.sink(), line);
         expected += line;
     }
-    EXPECT_EQ(out.text(), with_crlf(expected));
+    EXPECT_EQ(flushed_text(out), with_crlf(expected));
 }
 
 TEST(SinkWriteInteger, WritesTheFullDecimalValue) {
@@ -121,7 +95,7 @@ TEST(SinkWriteInteger, WritesTheFullDecimalValue) {
         SCOPED_TRACE(v);
         memory_sink out(true);
         sink_write_integer(out.sink(), v);
-        EXPECT_EQ(out.text(), std::to_string(v));
+        EXPECT_EQ(flushed_text(out), std::to_string(v));
     }
 }
 
@@ -134,7 +108,7 @@ TEST(SinkReserve, CommittedBytesStandBetweenTheWritesAroundThem) {
     std::memcpy(p, "raw\n", 4);  // reserved bytes are not translated
     sink_commit(out.sink(), p + 4);
     sink_write(out.sink(), "after\n");
-    EXPECT_EQ(out.text(), fill + "raw\nafter\r\n");
+    EXPECT_EQ(flushed_text(out), fill + "raw\nafter\r\n");
 }
 
 TEST(SinkFlush, ReportsAStreamThatCannotBeWritten) {

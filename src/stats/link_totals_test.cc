@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "unit_support.h"
+
 namespace linkstat {
 namespace {
 
-record_field field_of(const std::string& text) {
-    record_field field{};
-    std::memcpy(field.text, text.data(), text.size());
-    field.len = static_cast<unsigned char>(text.size());
-    return field;
-}
+using test_support::field_of;
 
 // An ordinary report: BPSM, all seven values 1; `set` changes single fields.
 status_record report_with(std::vector<std::pair<field_index, std::string>> set = {}) {

@@ -1,0 +1,60 @@
+// The helpers the unit tests share.
+#include "unit_support.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace linkstat::test_support {
+
+memory_sink::memory_sink(bool crlf)
+    : file_(open_memstream(&data_, &size_)), sink_(std::make_unique<text_sink>()) {
+    open_sink(*sink_, file_, crlf);
+}
+
+memory_sink::~memory_sink() {
+    // A test that closed the sink has closed the stream with it.
+    if (sink_->file != nullptr) std::fclose(file_);
+    std::free(data_);
+}
+
+bool memory_sink::flush() {
+    return sink_flush(*sink_);
+}
+
+std::string memory_sink::text() {
+    sink_flush(*sink_);
+    return std::string(data_, size_);
+}
+
+record_field field_of(std::string_view text) {
+    record_field field{};
+    std::memcpy(field.text, text.data(), text.size());
+    field.len = static_cast<unsigned char>(text.size());
+    return field;
+}
+
+status_record record_of(const std::vector<std::string>& fields) {
+    status_record record{};
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        record.fields[i] = field_of(fields[i]);
+    return record;
+}
+
+link_stations stations_of(std::string_view my, std::string_view hs) {
+    link_stations stations{};
+    stations.call[MY] = field_of(my);
+    stations.call[HS] = field_of(hs);
+    stations.call_found[MY] = stations.call_found[HS] = true;
+    return stations;
+}
+
+std::string with_crlf(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace linkstat::test_support

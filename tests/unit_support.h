@@ -1,0 +1,52 @@
+// Helpers the unit tests share: a sink whose bytes can be read back, and fields, records and
+// stations built from plain text the way the reader would have left them.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/station_discovery.h"
+#include "input/status_record.h"
+#include "output/text_sink.h"
+
+namespace linkstat::test_support {
+
+// A sink on a memory stream. The sink lives on the heap because its buffer is too large to put
+// on the stack of every test.
+class memory_sink {
+  public:
+    explicit memory_sink(bool crlf);
+    ~memory_sink();
+    memory_sink(const memory_sink&) = delete;
+    memory_sink& operator=(const memory_sink&) = delete;
+
+    text_sink& sink() { return *sink_; }
+    // What sink_flush reports, for the tests of the sink itself.
+    bool flush();
+    // Every byte that has reached the stream, after a flush.
+    std::string text();
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* file_;
+    std::unique_ptr<text_sink> sink_;
+};
+
+// A field as the splitter leaves it: the text, then zero bytes up to the end.
+record_field field_of(std::string_view text);
+
+// The fields in log order; missing trailing fields stay empty, as the splitter leaves them.
+status_record record_of(const std::vector<std::string>& fields);
+
+// Both calls, both found.
+link_stations stations_of(std::string_view my, std::string_view hs);
+
+// `text` with each "\n" written as CR LF, as a file sink writes it.
+std::string with_crlf(std::string_view text);
+
+}  // namespace linkstat::test_support
