@@ -5,7 +5,6 @@
 #include "input/field_value.h"
 
 #include <bit>
-#include <cstring>
 
 #include "input/word_bytes.h"
 
@@ -54,13 +53,6 @@ std::int16_t field_value(const record_field& field) {
     std::uint64_t aligned = (w << (8 * (8 - count))) | ((byte_ones * '0') >> (8 * count));
     std::uint32_t digits = eight_digits(aligned);
     return low_16_bits(negative ? 0u - digits : digits);
-}
-
-std::int16_t field_value(const char* text) {
-    record_field field{};
-    std::size_t n = std::strlen(text);
-    std::memcpy(field.text, text, n < time_field_capacity ? n : time_field_capacity);
-    return field_value(field);
 }
 
 }  // namespace linkstat

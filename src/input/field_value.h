@@ -11,7 +11,4 @@ namespace linkstat {
 // gives 0. The digits wrap without a check and the value is the low 16 bits, signed.
 std::int16_t field_value(const record_field& field);
 
-// The same conversion for any text of at most 29 characters.
-std::int16_t field_value(const char* text);
-
 }  // namespace linkstat

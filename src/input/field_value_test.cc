@@ -58,7 +58,6 @@ TEST(FieldValue, ConvertsTextToWrappedSixteenBitValue) {
     for (const conversion_case& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\"");
         EXPECT_EQ(field_value(field_of(c.text)), c.value);
-        EXPECT_EQ(field_value(c.text.c_str()), c.value);
     }
 }
 
