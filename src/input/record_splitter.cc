@@ -17,8 +17,10 @@ enum byte_kind : unsigned char { field_byte, separator_byte, cr_byte, nul_byte }
 
 constexpr std::array<byte_kind, 256> make_byte_kinds() {
     std::array<byte_kind, 256> kinds{};
-    for (auto& k : kinds) k = field_byte;
-    for (unsigned char c : {'\t', '\n', '\v', '\f', ' ', ','}) kinds[c] = separator_byte;
+    for (auto& k : kinds)
+        k = field_byte;
+    for (unsigned char c : {'\t', '\n', '\v', '\f', ' ', ','})
+        kinds[c] = separator_byte;
     kinds['\r'] = cr_byte;
     kinds[0] = nul_byte;
     return kinds;
@@ -39,16 +41,32 @@ void append_to_field(split_state& state, status_record& record, const unsigned c
     f.text[f.len] = '\0';
 }
 
+// Masks that keep the first n bytes of a field's two words, n from 0 to 9.
+constexpr std::array<std::uint64_t, field_capacity + 1> first_word_masks = [] {
+    std::array<std::uint64_t, field_capacity + 1> masks{};
+    for (unsigned n = 0; n <= field_capacity; ++n)
+        masks[n] = n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
+    return masks;
+}();
+constexpr std::array<std::uint64_t, field_capacity + 1> second_word_masks = [] {
+    std::array<std::uint64_t, field_capacity + 1> masks{};
+    for (unsigned n = 9; n <= field_capacity; ++n)
+        masks[n] = (1ull << (8 * (n - 8))) - 1;
+    return masks;
+}();
+
 // A whole field from the line in one go; the bytes after it come along and are masked off.
-void put_field(record_field& f, int field, const unsigned char* from, unsigned n) {
-    if (n > capacity_of(field)) n = static_cast<unsigned>(capacity_of(field));
-    if (field == firststr) {
-        std::memcpy(f.text, from, sizeof f.text);
-        f.text[n] = '\0';
-    } else {
-        store_word(f.text, keep_low_bytes(load_word(from), n));
-        store_word(f.text + 8, n > 8 ? keep_low_bytes(load_word(from + 8), n - 8) : 0);
-    }
+void put_time_field(record_field& f, const unsigned char* from, unsigned n) {
+    if (n > time_field_capacity) n = time_field_capacity;
+    std::memcpy(f.text, from, sizeof f.text);
+    f.text[n] = '\0';
+    f.len = static_cast<unsigned char>(n);
+}
+
+void put_short_field(record_field& f, const unsigned char* from, unsigned n) {
+    n = n < field_capacity ? n : static_cast<unsigned>(field_capacity);
+    store_word(f.text, load_word(from) & first_word_masks[n]);
+    store_word(f.text + 8, load_word(from + 8) & second_word_masks[n]);
     f.len = static_cast<unsigned char>(n);
 }
 
@@ -73,45 +91,64 @@ bool fill_fields(status_record& record, const unsigned char* p, std::size_t n,
         std::uint64_t inside = (std::uint64_t{1} << n) - 1;
         separators |= ~inside;
         std::uint64_t field_bytes = ~separators;
+        // First and last byte of every run, walked side by side.
         std::uint64_t starts = field_bytes & ~(field_bytes << 1);
+        std::uint64_t lasts = field_bytes & ~(field_bytes >> 1);
         for (; starts && field < field_count; ++field) {
-            int start = std::countr_zero(starts);
+            unsigned start = static_cast<unsigned>(std::countr_zero(starts));
+            unsigned length = static_cast<unsigned>(std::countr_zero(lasts)) - start + 1;
             starts &= starts - 1;
-            int length = std::countr_zero(separators >> start);
-            put_field(record.fields[field], field, p + start, static_cast<unsigned>(length));
+            lasts &= lasts - 1;
+            if (field == firststr) {
+                put_time_field(record.fields[field], p + start, length);
+            } else {
+                put_short_field(record.fields[field], p + start, length);
+            }
         }
     }
     clear_fields(record, field);
     return accepted;
 }
 
-struct word_kinds {
-    std::uint64_t separators;  // 0x80 flags
-    std::uint64_t specials;    // CR and NUL
-    std::uint64_t line_ends;   // LF
+// Separators, CR/NUL and LF among the first `limit` bytes at p, eight at a time, up to the
+// first LF. Bytes from 0x2D up are never separators, so a word whose only low bytes are
+// blanks, the usual case, needs no closer look.
+struct line_scan {
+    std::uint64_t separators;  // bit i: byte i separates fields
+    std::uint64_t specials;    // bit i: byte i is a CR or a NUL
+    std::size_t lf;            // position of the first LF, or limit
 };
 
-// Classifies eight bytes. Bytes from 0x2D up are never separators, so a word whose only
-// low bytes are blanks, the usual case, needs no closer look.
-word_kinds classify_word(std::uint64_t w) {
-    std::uint64_t blanks = bytes_equal(w, ' ');
-    if ((bytes_below(w, 0x2D) & ~blanks) == 0) return {blanks, 0, 0};
-    return {blanks | bytes_equal(w, ',') | bytes_between(w, '\t', '\f'),
-            bytes_equal(w, '\r') | bytes_equal(w, 0), bytes_equal(w, '\n')};
+line_scan scan_words(const unsigned char* p, std::size_t limit) {
+    line_scan scan{0, 0, limit};
+    for (std::size_t at = 0; at < limit; at += 8) {
+        std::uint64_t w = load_word(p + at);
+        std::uint64_t blanks = bytes_equal(w, ' ');
+        if ((bytes_below(w, 0x2D) & ~blanks) == 0) {
+            scan.separators |= std::uint64_t{byte_flags_to_bits(blanks)} << at;
+            continue;
+        }
+        std::uint64_t separators = blanks | bytes_equal(w, ',') | bytes_between(w, '\t', '\f');
+        std::uint64_t specials = bytes_equal(w, '\r') | bytes_equal(w, 0);
+        scan.separators |= std::uint64_t{byte_flags_to_bits(separators)} << at;
+        scan.specials |= std::uint64_t{byte_flags_to_bits(specials)} << at;
+        if (std::uint64_t lfs = bytes_equal(w, '\n')) {
+            std::size_t first = at + static_cast<std::size_t>(std::countr_zero(lfs)) / 8;
+            if (first < limit) {
+                scan.lf = first;
+                break;
+            }
+        }
+    }
+    return scan;
 }
 
 // Splits a short line without CR or NUL; false when the line is not of that kind.
-bool split_by_words(status_record& record, const unsigned char* p, std::size_t n,
-                    bool& accepted) {
+bool split_by_words(status_record& record, const unsigned char* p, std::size_t n, bool& accepted) {
     if (!words_are_little_endian || n > word_path_max) return false;
-    std::uint64_t separators = 0, specials = 0;
-    for (std::size_t at = 0; at < n; at += 8) {
-        word_kinds kinds = classify_word(load_word(p + at));
-        separators |= std::uint64_t{byte_flags_to_bits(kinds.separators)} << at;
-        specials |= std::uint64_t{byte_flags_to_bits(kinds.specials)} << at;
-    }
-    if (specials & ((std::uint64_t{1} << n) - 1)) return false;
-    accepted = fill_fields(record, p, n, separators);
+    line_scan scan = scan_words(p, n);
+    if (scan.specials & ((std::uint64_t{1} << n) - 1)) return false;
+    accepted = fill_fields(record, p, n, scan.separators);
     return true;
 }
 
@@ -130,7 +167,8 @@ void split_span(split_state& state, status_record& record, const unsigned char* 
                 const unsigned char* end) {
     if (state.comment || state.cut) return;
     if (!state.started) {
-        while (p < end && *p == '\r') ++p;
+        while (p < end && *p == '\r')
+            ++p;
         if (p == end) return;
         state.started = true;
         if (*p == '#') {
@@ -142,7 +180,8 @@ void split_span(split_state& state, status_record& record, const unsigned char* 
         switch (byte_kinds[*p]) {
             case field_byte: {
                 const unsigned char* run = p;
-                while (p < end && byte_kinds[*p] == field_byte) ++p;
+                while (p < end && byte_kinds[*p] == field_byte)
+                    ++p;
                 state.in_field = true;
                 append_to_field(state, record, run, static_cast<std::size_t>(p - run));
                 state.len += p - run;
@@ -188,23 +227,12 @@ bool split_line(split_state& state, status_record& record, const unsigned char* 
 int split_short_line(status_record& record, const unsigned char* p, std::size_t available,
                      bool& accepted) {
     if (!words_are_little_endian) return -1;
-    std::size_t limit = available < 64 ? available : 64;
-    std::uint64_t separators = 0, specials = 0;
-    std::size_t lf = limit;
-    for (std::size_t at = 0; at < limit && lf == limit; at += 8) {
-        word_kinds kinds = classify_word(load_word(p + at));
-        separators |= std::uint64_t{byte_flags_to_bits(kinds.separators)} << at;
-        specials |= std::uint64_t{byte_flags_to_bits(kinds.specials)} << at;
-        if (kinds.line_ends) {
-            std::size_t first = at + std::countr_zero(byte_flags_to_bits(kinds.line_ends));
-            if (first < limit) lf = first;
-        }
-    }
-    if (lf == limit) return -1;
-    std::size_t n = lf > 0 && p[lf - 1] == '\r' ? lf - 1 : lf;
-    if (specials & ((std::uint64_t{1} << n) - 1)) return -1;
-    accepted = fill_fields(record, p, n, separators);
-    return static_cast<int>(lf);
+    line_scan scan = scan_words(p, available < 64 ? available : 64);
+    if (scan.lf == (available < 64 ? available : 64)) return -1;
+    std::size_t n = scan.lf > 0 && p[scan.lf - 1] == '\r' ? scan.lf - 1 : scan.lf;
+    if (scan.specials & ((std::uint64_t{1} << n) - 1)) return -1;
+    accepted = fill_fields(record, p, n, scan.separators);
+    return static_cast<int>(scan.lf);
 }
 
 }  // namespace linkstat
