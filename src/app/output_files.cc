@@ -22,7 +22,9 @@ static_assert(first_plot_output + plot_script_count == output_file_count);
 
 }  // namespace
 
-std::string_view base_name(std::string_view fname0) { return fname0.substr(0, 8); }
+std::string_view base_name(std::string_view fname0) {
+    return fname0.substr(0, 8);
+}
 
 std::string output_file_name(int index, std::string_view fname0) {
     if (index >= first_plot_output) return plot_script_name(index - first_plot_output);
@@ -30,8 +32,8 @@ std::string output_file_name(int index, std::string_view fname0) {
 }
 
 std::string output_open_message(int index) {
-    const char* label =
-        index >= first_plot_output ? plot_script_name(index - first_plot_output) : log_outputs[index].label;
+    const char* label = index >= first_plot_output ? plot_script_name(index - first_plot_output)
+                                                   : log_outputs[index].label;
     return std::string("Cannot open ") + label + " file.";
 }
 

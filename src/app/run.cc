@@ -37,7 +37,9 @@ struct run_state {
     link_estimates estimates[link_end_count];
 };
 
-void say(run_state& run, const std::string& text) { sink_write(run.console, text); }
+void say(run_state& run, const std::string& text) {
+    sink_write(run.console, text);
+}
 
 // Flushes the console, then closes the outputs in their order, reporting each failure.
 int finish_run(run_state& run, int status) {
@@ -66,10 +68,11 @@ bool open_log(run_state& run) {
 }
 
 bool open_outputs(run_state& run) {
-    for (int i = 0; i < output_file_count; ++i) run.output_names[i] = output_file_name(i, run.fname0);
+    for (int i = 0; i < output_file_count; ++i)
+        run.output_names[i] = output_file_name(i, run.fname0);
     if (int same = output_that_is_log(run.fname0); same >= 0) {
-        say(run, "Input file " + run.fname0 + " is also output file " + run.output_names[same] +
-                     ".\n");
+        say(run,
+            "Input file " + run.fname0 + " is also output file " + run.output_names[same] + ".\n");
         return false;
     }
     for (int i = 0; i < output_file_count; ++i) {
@@ -87,7 +90,8 @@ bool open_outputs(run_state& run) {
 void stamp_date(run_state& run) {
     std::time_t now = std::time(nullptr);
     const std::tm* date = std::localtime(&now);
-    if (!date || std::strftime(run.s, sizeof run.s, "%d.%m.%y %H:%M:%S", date) == 0) run.s[0] = '\0';
+    if (!date || std::strftime(run.s, sizeof run.s, "%d.%m.%y %H:%M:%S", date) == 0)
+        run.s[0] = '\0';
 }
 
 // A read error would pass for the end of the log and give a wrong summary.
@@ -100,7 +104,8 @@ bool log_read_well(run_state& run) {
 int run_passes(run_state& run) {
     text_sink* data_files[link_end_count] = {&run.outputs[my_data_output],
                                              &run.outputs[his_data_output]};
-    for (link_totals& totals : run.totals) reset_link_totals(totals);
+    for (link_totals& totals : run.totals)
+        reset_link_totals(totals);
     reset_link_stations(run.stations);
     stamp_date(run);
 
@@ -122,7 +127,8 @@ int run_passes(run_state& run) {
                        run.estimates);
 
     text_sink* scripts[plot_script_count];
-    for (int i = 0; i < plot_script_count; ++i) scripts[i] = &run.outputs[first_plot_output + i];
+    for (int i = 0; i < plot_script_count; ++i)
+        scripts[i] = &run.outputs[first_plot_output + i];
     plot_inputs inputs{run.fname0,
                        {run.output_names[my_data_output], run.output_names[his_data_output]},
                        &run.stations,

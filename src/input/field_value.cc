@@ -11,19 +11,23 @@
 namespace linkstat {
 namespace {
 
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_white(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::int16_t low_16_bits(std::uint32_t v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 
 std::int16_t convert_bytewise(const char* p) {
-    while (is_white(*p)) ++p;
+    while (is_white(*p))
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     // Unsigned arithmetic wraps modulo 2^32, which keeps the low 16 bits exact.
     std::uint32_t digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) digits = digits * 10u + static_cast<std::uint32_t>(*p - '0');
+    for (; *p >= '0' && *p <= '9'; ++p)
+        digits = digits * 10u + static_cast<std::uint32_t>(*p - '0');
     return low_16_bits(negative ? 0u - digits : digits);
 }
 

@@ -4,7 +4,9 @@
 
 namespace linkstat {
 
-void reset_link_stations(link_stations& stations) { stations = link_stations{}; }
+void reset_link_stations(link_stations& stations) {
+    stations = link_stations{};
+}
 
 void discover_link_stations(status_reader& reader, link_stations& stations) {
     status_record record;

@@ -25,7 +25,9 @@ inline constexpr std::size_t time_field_capacity = 29;
 inline constexpr std::size_t field_capacity = 9;
 
 // Capacity of the field at position i.
-constexpr std::size_t capacity_of(int i) { return i == firststr ? time_field_capacity : field_capacity; }
+constexpr std::size_t capacity_of(int i) {
+    return i == firststr ? time_field_capacity : field_capacity;
+}
 
 // The text is NUL-terminated, and for every field but the time its bytes from `len` to 16 are
 // zero, so that short fields compare and copy as two 64-bit words.

@@ -18,12 +18,15 @@ inline std::uint64_t load_word(const void* p) {
     return w;
 }
 
-inline void store_word(void* p, std::uint64_t w) { std::memcpy(p, &w, sizeof w); }
+inline void store_word(void* p, std::uint64_t w) {
+    std::memcpy(p, &w, sizeof w);
+}
 
 // The word that a text of at most 8 characters, zero-padded, loads as.
 constexpr std::uint64_t text_word(const char* text) {
     std::array<char, 8> bytes{};
-    for (std::size_t i = 0; i < bytes.size() && text[i]; ++i) bytes[i] = text[i];
+    for (std::size_t i = 0; i < bytes.size() && text[i]; ++i)
+        bytes[i] = text[i];
     return std::bit_cast<std::uint64_t>(bytes);
 }
 

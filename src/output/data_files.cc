@@ -23,7 +23,8 @@ char* put_field(char* out, const record_field& field) {
 
 // Two characters of the time, fewer where the time field is shorter.
 char* put_time_pair(char* out, const record_field& time, int at) {
-    for (int i = at; i < at + 2 && i < time.len; ++i) *out++ = time.text[i];
+    for (int i = at; i < at + 2 && i < time.len; ++i)
+        *out++ = time.text[i];
     return out;
 }
 
@@ -41,9 +42,8 @@ void write_data_header(text_sink& file, link_end end, const link_stations& stati
     sink_write(file, column_headers[end]);
 }
 
-void write_data_headers(text_sink* const data_files[link_end_count],
-                        const link_stations& stations, std::string_view fname0,
-                        const char* summary_date) {
+void write_data_headers(text_sink* const data_files[link_end_count], const link_stations& stations,
+                        std::string_view fname0, const char* summary_date) {
     for (int end = MY; end < link_end_count; ++end) {
         write_data_header(*data_files[end], static_cast<link_end>(end), stations, fname0,
                           summary_date);
@@ -54,8 +54,8 @@ void write_data_line(text_sink& file, const status_record& record) {
     const record_field& time = record.fields[firststr];
     char* out = sink_reserve(file, max_data_line);
     if (time.len >= 6) {
-        const char hms[8] = {time.text[0], time.text[1], '/', time.text[2],
-                             time.text[3], '/', time.text[4], time.text[5]};
+        const char hms[8] = {time.text[0], time.text[1], '/',          time.text[2],
+                             time.text[3], '/',          time.text[4], time.text[5]};
         std::memcpy(out, hms, sizeof hms);
         out += sizeof hms;
     } else {

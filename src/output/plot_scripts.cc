@@ -31,23 +31,39 @@ struct plot_script {
 };
 
 constexpr const char* snr_tput_title = "set title \"%s: E(tpt) = %4.2f cps E(SNR) = %4.2f dB\"\n";
-constexpr const char* phs_ecc_title = "set title \"%s: E(phs) = %4.2f deg. E(ecc|<= 100) = %4.2f%%\"\n";
+constexpr const char* phs_ecc_title =
+    "set title \"%s: E(phs) = %4.2f deg. E(ecc|<= 100) = %4.2f%%\"\n";
 constexpr const char* dfrq_title = "set title \"%s: E(dfreq) = %4.2f Hz\"\n";
 constexpr const char* pwr_title = "set title \"%s: E(pwr) = %4.2f%%   %s: E(pwr) = %4.2f%%.\"\n";
 
 constexpr plot_script scripts[plot_script_count] = {
-    {"mysnrtpt.plt", snr_tput_title, {{MY}, {MY, tput}, {MY, SNR}},
-     {{MY, 4, "tpt", 1}, {MY, 5, "SNR", 3}}, 2},
-    {"hssnrtpt.plt", snr_tput_title, {{HS}, {HS, tput}, {HS, SNR}},
-     {{HS, 4, "tpt", 1}, {HS, 5, "SNR", 3}}, 2},
-    {"myphsecc.plt", phs_ecc_title, {{MY}, {MY, phs}, {MY, ecc}},
-     {{MY, 7, "phs", 1}, {MY, 8, "ecc", 3}}, 2},
-    {"hsphsecc.plt", phs_ecc_title, {{HS}, {HS, phs}, {HS, ecc}},
-     {{HS, 7, "phs", 1}, {HS, 8, "ecc", 3}}, 2},
+    {"mysnrtpt.plt",
+     snr_tput_title,
+     {{MY}, {MY, tput}, {MY, SNR}},
+     {{MY, 4, "tpt", 1}, {MY, 5, "SNR", 3}},
+     2},
+    {"hssnrtpt.plt",
+     snr_tput_title,
+     {{HS}, {HS, tput}, {HS, SNR}},
+     {{HS, 4, "tpt", 1}, {HS, 5, "SNR", 3}},
+     2},
+    {"myphsecc.plt",
+     phs_ecc_title,
+     {{MY}, {MY, phs}, {MY, ecc}},
+     {{MY, 7, "phs", 1}, {MY, 8, "ecc", 3}},
+     2},
+    {"hsphsecc.plt",
+     phs_ecc_title,
+     {{HS}, {HS, phs}, {HS, ecc}},
+     {{HS, 7, "phs", 1}, {HS, 8, "ecc", 3}},
+     2},
     {"mydfreq.plt", dfrq_title, {{MY}, {MY, dfrq}}, {{MY, 6, "dfreq", 1}}, 1},
     {"hsdfreq.plt", dfrq_title, {{HS}, {HS, dfrq}}, {{HS, 6, "dfreq", 1}}, 1},
-    {"myhspwr.plt", pwr_title, {{MY}, {MY, pwr}, {HS}, {HS, pwr}},
-     {{MY, 9, "mypwr", 1}, {HS, 9, "hspwr", 3}}, 2},
+    {"myhspwr.plt",
+     pwr_title,
+     {{MY}, {MY, pwr}, {HS}, {HS, pwr}},
+     {{MY, 9, "mypwr", 1}, {HS, 9, "hspwr", 3}},
+     2},
 };
 
 constexpr const char* common_head =
@@ -62,7 +78,8 @@ void write_title(text_sink& out, const plot_script& script, const plot_inputs& i
     const char* p = script.title_format;
     while (*p) {
         const char* plain = p;
-        while (*p && *p != '%') ++p;
+        while (*p && *p != '%')
+            ++p;
         sink_write(out, std::string_view(plain, static_cast<std::size_t>(p - plain)));
         if (!*p) break;
         ++p;
@@ -78,8 +95,8 @@ void write_title(text_sink& out, const plot_script& script, const plot_inputs& i
             int width = static_cast<int>(std::strtol(p, &rest, 10));
             int decimals = static_cast<int>(std::strtol(rest + 1, &rest, 10));
             char text[fixed_text_size];
-            std::size_t n = format_fixed(text, in.estimates[arg->end].avg[arg->mean_of], width,
-                                         decimals);
+            std::size_t n =
+                format_fixed(text, in.estimates[arg->end].avg[arg->mean_of], width, decimals);
             sink_write(out, std::string_view(text, n));
             ++arg;
             p = rest + 1;  // past the "f"
@@ -106,7 +123,9 @@ void write_curves(text_sink& out, const plot_script& script, const plot_inputs& 
 
 }  // namespace
 
-const char* plot_script_name(int script) { return scripts[script].name; }
+const char* plot_script_name(int script) {
+    return scripts[script].name;
+}
 
 void write_plot_script(text_sink& out, int script, const plot_inputs& inputs) {
     sink_write(out, common_head);
@@ -118,7 +137,8 @@ void write_plot_script(text_sink& out, int script, const plot_inputs& inputs) {
 }
 
 void write_plot_scripts(text_sink* const sinks[plot_script_count], const plot_inputs& inputs) {
-    for (int i = 0; i < plot_script_count; ++i) write_plot_script(*sinks[i], i, inputs);
+    for (int i = 0; i < plot_script_count; ++i)
+        write_plot_script(*sinks[i], i, inputs);
 }
 
 }  // namespace linkstat

@@ -105,7 +105,9 @@ void write_modulation_counts(text_sink& out, const link_totals totals[link_end_c
 
 }  // namespace
 
-char plural_character(long long count) { return count == 1 ? ' ' : 's'; }
+char plural_character(long long count) {
+    return count == 1 ? ' ' : 's';
+}
 
 void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view fname0,
                           const link_stations& stations, const char* summary_date) {

@@ -58,7 +58,9 @@ char* sink_reserve(text_sink& sink, std::size_t n) {
     return sink.buffer + sink.used;
 }
 
-void sink_commit(text_sink& sink, char* end) { sink.used = static_cast<std::size_t>(end - sink.buffer); }
+void sink_commit(text_sink& sink, char* end) {
+    sink.used = static_cast<std::size_t>(end - sink.buffer);
+}
 
 bool sink_flush(text_sink& sink) {
     drain(sink);

@@ -7,7 +7,9 @@
 
 namespace linkstat {
 
-void reset_link_totals(link_totals& totals) { totals = link_totals{}; }
+void reset_link_totals(link_totals& totals) {
+    totals = link_totals{};
+}
 
 report_values read_report_values(status_record& record) {
     // Every member is set below; a zeroing here would cost more than the rest of the report.

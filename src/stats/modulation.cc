@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::array<std::uint64_t, modulation_count> modulation_words = [] {
     std::array<std::uint64_t, modulation_count> words{};
-    for (int i = 0; i < modulation_count; ++i) words[i] = text_word(modulation_names[i]);
+    for (int i = 0; i < modulation_count; ++i)
+        words[i] = text_word(modulation_names[i]);
     return words;
 }();
 
@@ -35,7 +36,8 @@ int modulation_index(const record_field& field) {
     std::uint64_t first = load_word(field.text);
     int index = load_word(field.text + 8) == 0 ? modulation_count : -1;
     int found = -1;
-    for (int i = 0; i < modulation_count; ++i) found = first == modulation_words[i] ? i : found;
+    for (int i = 0; i < modulation_count; ++i)
+        found = first == modulation_words[i] ? i : found;
     return index < 0 ? -1 : found;
 }
 

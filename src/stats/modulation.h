@@ -6,8 +6,8 @@
 namespace linkstat {
 
 inline constexpr int modulation_count = 6;
-inline constexpr const char* modulation_names[modulation_count] = {"BPSM",  "QPSM",  "8PSM",
-                                                                   "8P2A",  "16P4A", "16PSM"};
+inline constexpr const char* modulation_names[modulation_count] = {"BPSM", "QPSM",  "8PSM",
+                                                                   "8P2A", "16P4A", "16PSM"};
 
 // Index of the field's text among the names, compared exactly; -1 for any other text.
 int modulation_index(const record_field& field);

@@ -26,7 +26,8 @@ void route_report(status_record& record, const link_stations& stations,
 }
 
 void run_record_pass(status_reader& reader, const link_stations& stations,
-                     link_totals totals[link_end_count], text_sink* const data_files[link_end_count]) {
+                     link_totals totals[link_end_count],
+                     text_sink* const data_files[link_end_count]) {
     status_record record;
     for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;) {
         if (kind == line_kind::report) route_report(record, stations, totals, data_files);

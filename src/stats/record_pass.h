@@ -15,6 +15,7 @@ void route_report(status_record& record, const link_stations& stations,
 
 // Routes every report of the log, from where the reader stands to the end of the log.
 void run_record_pass(status_reader& reader, const link_stations& stations,
-                     link_totals totals[link_end_count], text_sink* const data_files[link_end_count]);
+                     link_totals totals[link_end_count],
+                     text_sink* const data_files[link_end_count]);
 
 }  // namespace linkstat
