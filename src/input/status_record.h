@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "input/word_bytes.h"
+
 namespace linkstat {
 
 // Field positions in report order; the names follow the log's column order.
@@ -37,6 +39,16 @@ struct record_field {
 };
 
 inline constexpr std::size_t short_field_bytes = 16;
+
+// True when both short fields hold the same text; their zero padding makes it two words.
+inline bool same_short_field(const record_field& a, const record_field& b) {
+    return load_word(a.text) == load_word(b.text) && load_word(a.text + 8) == load_word(b.text + 8);
+}
+
+// True when the short field holds exactly the text whose padded word is `word`.
+inline bool short_field_is(const record_field& field, std::uint64_t word) {
+    return load_word(field.text) == word && load_word(field.text + 8) == 0;
+}
 
 struct status_record {
     record_field fields[field_count];

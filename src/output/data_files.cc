@@ -53,18 +53,11 @@ void write_data_headers(text_sink* const data_files[link_end_count], const link_
 void write_data_line(text_sink& file, const status_record& record) {
     const record_field& time = record.fields[firststr];
     char* out = sink_reserve(file, max_data_line);
-    if (time.len >= 6) {
-        const char hms[8] = {time.text[0], time.text[1], '/',          time.text[2],
-                             time.text[3], '/',          time.text[4], time.text[5]};
-        std::memcpy(out, hms, sizeof hms);
-        out += sizeof hms;
-    } else {
-        out = put_time_pair(out, time, 0);
-        *out++ = '/';
-        out = put_time_pair(out, time, 2);
-        *out++ = '/';
-        out = put_time_pair(out, time, 4);
-    }
+    out = put_time_pair(out, time, 0);
+    *out++ = '/';
+    out = put_time_pair(out, time, 2);
+    *out++ = '/';
+    out = put_time_pair(out, time, 4);
     for (int f = thirdstr; f < field_count; ++f) {
         *out++ = ' ';
         out = put_field(out, record.fields[f]);

@@ -15,7 +15,7 @@ report_values read_report_values(status_record& record) {
     // Every member is set below; a zeroing here would cost more than the rest of the report.
     report_values values;
     record_field& ecc_field = record.fields[quantities[ecc].field];
-    values.ecc_XX = short_field_is(ecc_field, "XX");
+    values.ecc_XX = short_field_is(ecc_field, text_word("XX"));
     if (values.ecc_XX) {
         std::memcpy(ecc_field.text, "110", 4);
         ecc_field.len = 3;

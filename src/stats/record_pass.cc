@@ -5,21 +5,20 @@
 #include "output/data_files.h"
 
 namespace linkstat {
-namespace {
-
-bool call_matches(const record_field& call, const record_field& end_call) {
-    return same_short_field(call, end_call);
-}
-
-}  // namespace
 
 void route_report(status_record& record, const link_stations& stations,
                   link_totals totals[link_end_count], text_sink* const data_files[link_end_count]) {
     const record_field& call = record.fields[secondstr];
-    if (!call_matches(call, stations.call[MY]) && !call_matches(call, stations.call[HS])) return;
+    bool reaches[link_end_count];
+    bool reaches_any = false;
+    for (int end = MY; end < link_end_count; ++end) {
+        reaches[end] = same_short_field(call, stations.call[end]);
+        reaches_any = reaches_any || reaches[end];
+    }
+    if (!reaches_any) return;
     report_values values = read_report_values(record);
     for (int end = MY; end < link_end_count; ++end) {
-        if (!call_matches(call, stations.call[end])) continue;
+        if (!reaches[end]) continue;
         add_report(totals[end], values);
         write_data_line(*data_files[end], record);
     }
