@@ -33,7 +33,7 @@ long peak_for(const std::string& log) {
 }
 
 TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LINKSTAT_SANITIZED)
     GTEST_SKIP() << "the sanitizers' own memory is not the program's";
 #endif
     if (peak_for("") < 0) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/station_discovery.h"
+#include "input/link_stations.h"
 #include "input/status_record.h"
 #include "output/text_sink.h"
 

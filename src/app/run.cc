@@ -9,6 +9,7 @@
 #include "app/log_guard.h"
 #include "app/name_prompt.h"
 #include "app/output_files.h"
+#include "app/record_pass.h"
 #include "input/line_reader.h"
 #include "input/station_discovery.h"
 #include "output/data_files.h"
@@ -17,7 +18,6 @@
 #include "output/text_sink.h"
 #include "stats/link_estimates.h"
 #include "stats/link_totals.h"
-#include "stats/record_pass.h"
 
 namespace linkstat {
 namespace {

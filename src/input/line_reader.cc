@@ -77,7 +77,7 @@ line_kind read_status_record(status_reader& reader, status_record& record) {
         }
         const unsigned char* begin = reader.buffer + reader.next;
         const unsigned char* end = reader.buffer + reader.end;
-        const auto* lf = static_cast<const unsigned char*>(std::memchr(begin, '\n', end - begin));
+        const auto* lf = static_cast<const unsigned char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
         if (lf) {
             reader.next = static_cast<std::size_t>(lf + 1 - reader.buffer);
             bool accepted;

@@ -19,8 +19,8 @@ constexpr std::array<byte_kind, 256> make_byte_kinds() {
     std::array<byte_kind, 256> kinds{};
     for (auto& k : kinds)
         k = field_byte;
-    for (unsigned char c : {'\t', '\n', '\v', '\f', ' ', ','})
-        kinds[c] = separator_byte;
+    for (char c : {'\t', '\n', '\v', '\f', ' ', ','})
+        kinds[static_cast<unsigned char>(c)] = separator_byte;
     kinds['\r'] = cr_byte;
     kinds[0] = nul_byte;
     return kinds;

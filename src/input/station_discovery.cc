@@ -4,10 +4,6 @@
 
 namespace linkstat {
 
-void reset_link_stations(link_stations& stations) {
-    stations = link_stations{};
-}
-
 void discover_link_stations(status_reader& reader, link_stations& stations) {
     status_record record;
     for (int end = MY; end < link_end_count;) {
@@ -18,10 +14,6 @@ void discover_link_stations(status_reader& reader, link_stations& stations) {
         stations.call_found[end] = true;
         ++end;
     }
-}
-
-bool both_stations_found(const link_stations& stations) {
-    return stations.call_found[MY] && stations.call_found[HS];
 }
 
 }  // namespace linkstat

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "input/station_discovery.h"
+#include "input/link_stations.h"
 #include "input/status_record.h"
 #include "output/text_sink.h"
 

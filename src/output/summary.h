@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "input/station_discovery.h"
+#include "input/link_stations.h"
 #include "output/text_sink.h"
 #include "stats/link_estimates.h"
 #include "stats/link_totals.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "input/station_discovery.h"
+#include "input/link_stations.h"
 #include "output/text_sink.h"
 #include "stats/link_totals.h"
 

@@ -1,17 +1,19 @@
 // Exact, case-sensitive lookup of a modulation name, as word compares of the padded field.
 #include "stats/modulation.h"
 
-#include <array>
-
 #include "input/word_bytes.h"
 
 namespace linkstat {
 namespace {
 
-constexpr std::array<std::uint64_t, modulation_count> modulation_words = [] {
-    std::array<std::uint64_t, modulation_count> words{};
+struct modulation_word_table {
+    std::uint64_t word[modulation_count];
+};
+
+constexpr modulation_word_table modulation_words = [] {
+    modulation_word_table words{};
     for (int i = 0; i < modulation_count; ++i)
-        words[i] = text_word(modulation_names[i]);
+        words.word[i] = text_word(modulation_names[i]);
     return words;
 }();
 
@@ -22,7 +24,7 @@ int modulation_index(const record_field& field) {
     // loop that stops at a different name each time mispredicts its exit.
     int found = -1;
     for (int i = 0; i < modulation_count; ++i)
-        found = short_field_is(field, modulation_words[i]) ? i : found;
+        found = short_field_is(field, modulation_words.word[i]) ? i : found;
     return found;
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "input/line_reader.h"
-#include "input/station_discovery.h"
+#include "input/link_stations.h"
 #include "output/text_sink.h"
 #include "stats/link_totals.h"
 

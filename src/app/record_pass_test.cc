@@ -1,5 +1,5 @@
 // Tests of the record pass: which end each report reaches, and what it writes there.
-#include "stats/record_pass.h"
+#include "app/record_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "input/station_discovery.h"
 #include "unit_support.h"
 
 namespace linkstat {

@@ -1,6 +1,6 @@
 // Routing of reports to link ends; the "XX" rewrite happens once per report, before routing,
 // so both ends see the same record.
-#include "stats/record_pass.h"
+#include "app/record_pass.h"
 
 #include "output/data_files.h"
 

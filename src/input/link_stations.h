@@ -1,0 +1,27 @@
+// The two ends of a link and their calls, as the discovery pass leaves them; kept apart from the
+// reader so that whatever names a link end does not pull in the line reading.
+#pragma once
+
+#include "input/status_record.h"
+
+namespace linkstat {
+
+enum link_end { MY, HS, link_end_count };
+
+// The two calls and whether each was found; a call not found is empty text.
+struct link_stations {
+    record_field call[link_end_count];
+    bool call_found[link_end_count];
+};
+
+// Clears both calls and both found flags.
+inline void reset_link_stations(link_stations& stations) {
+    stations = link_stations{};
+}
+
+// Whether the discovery pass found both ends.
+inline bool both_stations_found(const link_stations& stations) {
+    return stations.call_found[MY] && stations.call_found[HS];
+}
+
+}  // namespace linkstat
