@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 using namespace linkstat_test;
 
 const std::string typed_name = "bad.log";
-const std::string prompt = "Enter name of CLOVER input file: ";
-const std::string title = "Statistical Summary of CLOVER channel status data:\n\n";
-const std::string no_data = "Not enough data for statistics.\n";
 
 // Streams a log to disk in large blocks, so that even 100 MB is written quickly.
 class log_writer {
@@ -166,28 +163,28 @@ struct bad_log_case {
 
 // Every report line of these logs has the same column layout; each field is padded to its
 // column, so the line is well past the 39-character limit.
-std::string report(const std::string& time, const std::string& call, const std::string& mod,
-                   const std::string& rest) {
+std::string column_report(const std::string& time, const std::string& call, const std::string& mod,
+                          const std::string& rest) {
     return format("%-7s %-9s %-6s %s\r\n", time.c_str(), call.c_str(), mod.c_str(), rest.c_str());
 }
 
 std::vector<bad_log_case> bad_logs() {
     std::vector<bad_log_case> cases;
-    cases.push_back({"empty file", [](log_writer&) {}, "", "", {}, {}, no_data});
+    cases.push_back({"empty file", [](log_writer&) {}, "", "", {}, {}, too_few});
     cases.push_back({"only Ctrl-Z",
                      [](log_writer& log) { log.add(std::string(4096, '\x1a')); },
                      "",
                      "",
                      {},
                      {},
-                     no_data});
+                     too_few});
     cases.push_back({"a megabyte of NUL bytes",
                      [](log_writer& log) { log.add(std::string(1 << 20, '\0')); },
                      "",
                      "",
                      {},
                      {},
-                     no_data});
+                     too_few});
 
     // NUL bytes in report lines: what stands before the first NUL is the whole line, so a
     // NUL early in a line drops the line and a NUL late in it drops its last fields.
@@ -241,24 +238,25 @@ std::vector<bad_log_case> bad_logs() {
     {
         end_values my{"DL1ABC", 2, 3, 77, 19, 0, 12, 17, 55, 0, {0, 0, 2, 0, 0, 0}};
         end_values hs{"W1XYZ", 2, -2, 97, 18, 1, 10, 29, 59, 0, {0, 0, 0, 2, 0, 0}};
-        cases.push_back(
-            {"a million comment lines",
-             [](log_writer& log) {
-                 const std::string comment =
-                     "#" + report("140210", "G4ABC", "BPSM", "  9   99  99     9   9    9   99");
-                 for (int i = 0; i < 1000000; ++i)
-                     log.add(comment);
-                 for (int i = 0; i < 2; ++i) {
-                     log.add(
-                         report("140216", "DL1ABC", "8PSM", "  3   77  19     0  12   17   55"));
-                     log.add(report("140219", "W1XYZ", "8P2A", " -2   97  18     1  10   29   59"));
-                 }
-             },
-             "DL1ABC",
-             "W1XYZ",
-             {{"14/02/16 8PSM 3 77 19 0 12 17 55", 2}},
-             {{"14/02/19 8P2A -2 97 18 1 10 29 59", 2}},
-             summary_body(my, hs)});
+        cases.push_back({"a million comment lines",
+                         [](log_writer& log) {
+                             const std::string comment =
+                                 "#" + column_report("140210", "G4ABC", "BPSM",
+                                                     "  9   99  99     9   9    9   99");
+                             for (int i = 0; i < 1000000; ++i)
+                                 log.add(comment);
+                             for (int i = 0; i < 2; ++i) {
+                                 log.add(column_report("140216", "DL1ABC", "8PSM",
+                                                       "  3   77  19     0  12   17   55"));
+                                 log.add(column_report("140219", "W1XYZ", "8P2A",
+                                                       " -2   97  18     1  10   29   59"));
+                             }
+                         },
+                         "DL1ABC",
+                         "W1XYZ",
+                         {{"14/02/16 8PSM 3 77 19 0 12 17 55", 2}},
+                         {{"14/02/19 8P2A -2 97 18 1 10 29 59", 2}},
+                         summary_body(my, hs)});
     }
 
     // The log's last line is 100 MB of report fields with no line end: judged whole, it is one
@@ -266,27 +264,27 @@ std::vector<bad_log_case> bad_logs() {
     {
         end_values my{"DL1ABC", 2, 2, 20, 22, 2, 8, 0, 39, 0, {2, 0, 0, 0, 0, 0}};
         end_values hs{"W1XYZ", 2, -1, 41, 21, -3, 9, 7, 46, 0, {0, 2, 0, 0, 0, 0}};
-        cases.push_back(
-            {"a 100 MB line without a line end",
-             [](log_writer& log) {
-                 const std::string my_report =
-                     report("140210", "DL1ABC", "BPSM", "  2   20  22     2   8    0   39");
-                 log.add(my_report);
-                 log.add(report("140212", "W1XYZ", "QPSM", " -1   41  21    -3   9    7   46"));
-                 log.add(my_report);
-                 std::string unit = "140212 W1XYZ QPSM -1 41 21 -3 9 7 46 ";
-                 std::string block;
-                 while (block.size() < (1 << 20))
-                     block += unit;
-                 log.flush();
-                 for (int i = 0; i < 100; ++i)
-                     log.add(block);
-             },
-             "DL1ABC",
-             "W1XYZ",
-             {{"14/02/10 BPSM 2 20 22 2 8 0 39", 2}},
-             {{"14/02/12 QPSM -1 41 21 -3 9 7 46", 2}},
-             summary_body(my, hs)});
+        cases.push_back({"a 100 MB line without a line end",
+                         [](log_writer& log) {
+                             const std::string my_report = column_report(
+                                 "140210", "DL1ABC", "BPSM", "  2   20  22     2   8    0   39");
+                             log.add(my_report);
+                             log.add(column_report("140212", "W1XYZ", "QPSM",
+                                                   " -1   41  21    -3   9    7   46"));
+                             log.add(my_report);
+                             std::string unit = "140212 W1XYZ QPSM -1 41 21 -3 9 7 46 ";
+                             std::string block;
+                             while (block.size() < (1 << 20))
+                                 block += unit;
+                             log.flush();
+                             for (int i = 0; i < 100; ++i)
+                                 log.add(block);
+                         },
+                         "DL1ABC",
+                         "W1XYZ",
+                         {{"14/02/10 BPSM 2 20 22 2 8 0 39", 2}},
+                         {{"14/02/12 QPSM -1 41 21 -3 9 7 46", 2}},
+                         summary_body(my, hs)});
     }
 
     // Ten stations take turns; only the first two are the link, and near misses of their calls
@@ -296,26 +294,27 @@ std::vector<bad_log_case> bad_logs() {
                                                 "W1XYZ/P", "JA1XYZ", "VK2ABC", "F5ABC",  "K1ABC"};
         end_values my{"DL1ABC", 7, 1, 50, 12, -4, 6, 10, 70, 0, {0, 0, 0, 0, 7, 0}};
         end_values hs{"W1XYZ", 7, 0, 60, 14, 4, -6, 20, 80, 0, {0, 0, 0, 0, 0, 7}};
-        cases.push_back(
-            {"ten stations",
-             [calls](log_writer& log) {
-                 for (int round = 0; round < 7; ++round) {
-                     for (std::size_t k = 0; k < calls.size(); ++k) {
-                         std::string values = k == 0 ? "  1   50  12    -4   6   10   70"
-                                              : k == 1
-                                                  ? "  0   60  14     4  -6   20   80"
+        cases.push_back({"ten stations",
+                         [calls](log_writer& log) {
+                             for (int round = 0; round < 7; ++round) {
+                                 for (std::size_t k = 0; k < calls.size(); ++k) {
+                                     std::string values =
+                                         k == 0   ? "  1   50  12    -4   6   10   70"
+                                         : k == 1 ? "  0   60  14     4  -6   20   80"
                                                   : format("%3zu  %3zu  %2zu  %4zu %3zu   XX  %3zu",
                                                            k, k * 10, k, k, k, k);
-                         log.add(report("120000", calls[k], k == 1 ? "16PSM" : "16P4A", values));
-                     }
-                 }
-                 log.add(report("120001", "G4ABC", "BPSM", "  9   99  99     9   9   XX   99"));
-             },
-             "DL1ABC",
-             "W1XYZ",
-             {{"12/00/00 16P4A 1 50 12 -4 6 10 70", 7}},
-             {{"12/00/00 16PSM 0 60 14 4 -6 20 80", 7}},
-             summary_body(my, hs)});
+                                     log.add(column_report("120000", calls[k],
+                                                           k == 1 ? "16PSM" : "16P4A", values));
+                                 }
+                             }
+                             log.add(column_report("120001", "G4ABC", "BPSM",
+                                                   "  9   99  99     9   9   XX   99"));
+                         },
+                         "DL1ABC",
+                         "W1XYZ",
+                         {{"12/00/00 16P4A 1 50 12 -4 6 10 70", 7}},
+                         {{"12/00/00 16PSM 0 60 14 4 -6 20 80", 7}},
+                         summary_body(my, hs)});
     }
 
     // 40,000 reports per end: every count, the "XX" counts and some modulation counts pass
@@ -324,26 +323,27 @@ std::vector<bad_log_case> bad_logs() {
         end_values my{"DL1ABC", 40000, -3, 400, -5, -120, 33, 47, 100, 35000, {33000, 7000}};
         end_values hs{
             "W1XYZ", 40000, 2, 150, 18, -350, -20, 0, 63, 32768, {0, 0, 0, 4000, 0, 36000}};
-        cases.push_back({"40,000 reports per end",
-                         [](log_writer& log) {
-                             for (int i = 0; i < 40000; ++i) {
-                                 log.add(report("235959", "DL1ABC", i < 33000 ? "BPSM" : "QPSM",
-                                                format(" -3  400  -5  -120  33   %s  100",
-                                                       i < 5000 ? "47" : "XX")));
-                                 log.add(report("000000", "W1XYZ", i < 4000 ? "8P2A" : "16PSM",
-                                                format("  2  150  18  -350 -20   %s   63",
-                                                       i < 32768 ? "XX" : " 0")));
-                             }
-                         },
-                         "DL1ABC",
-                         "W1XYZ",
-                         {{"23/59/59 BPSM -3 400 -5 -120 33 47 100", 5000},
-                          {"23/59/59 BPSM -3 400 -5 -120 33 110 100", 28000},
-                          {"23/59/59 QPSM -3 400 -5 -120 33 110 100", 7000}},
-                         {{"00/00/00 8P2A 2 150 18 -350 -20 110 63", 4000},
-                          {"00/00/00 16PSM 2 150 18 -350 -20 110 63", 28768},
-                          {"00/00/00 16PSM 2 150 18 -350 -20 0 63", 7232}},
-                         summary_body(my, hs)});
+        cases.push_back(
+            {"40,000 reports per end",
+             [](log_writer& log) {
+                 for (int i = 0; i < 40000; ++i) {
+                     log.add(column_report(
+                         "235959", "DL1ABC", i < 33000 ? "BPSM" : "QPSM",
+                         format(" -3  400  -5  -120  33   %s  100", i < 5000 ? "47" : "XX")));
+                     log.add(column_report(
+                         "000000", "W1XYZ", i < 4000 ? "8P2A" : "16PSM",
+                         format("  2  150  18  -350 -20   %s   63", i < 32768 ? "XX" : " 0")));
+                 }
+             },
+             "DL1ABC",
+             "W1XYZ",
+             {{"23/59/59 BPSM -3 400 -5 -120 33 47 100", 5000},
+              {"23/59/59 BPSM -3 400 -5 -120 33 110 100", 28000},
+              {"23/59/59 QPSM -3 400 -5 -120 33 110 100", 7000}},
+             {{"00/00/00 8P2A 2 150 18 -350 -20 110 63", 4000},
+              {"00/00/00 16PSM 2 150 18 -350 -20 110 63", 28768},
+              {"00/00/00 16PSM 2 150 18 -350 -20 0 63", 7232}},
+             summary_body(my, hs)});
     }
     return cases;
 }
@@ -387,7 +387,7 @@ TEST(BadInput, EachLogEndsWithItsSummaryOrTheNoDataLine) {
         std::string sum = read_file(dir.at(outputs[0]));
         std::string date = date_after(sum, "Summary date: ");
         ASSERT_NE(date, "") << sum.substr(0, 200);
-        bool complete = c.body != no_data;
+        bool complete = c.body != too_few;
         EXPECT_EQ(sum,
                   crlf("Statistical Summary of CLOVER status data.\nInput file is [" + typed_name +
                        "].\nMYcall (\"MY\") = " + c.my_call + "; HIScall (\"HS\") = " + c.hs_call +
@@ -423,7 +423,7 @@ TEST(BadInput, RandomBinaryBytesEndCalmly) {
         log.add("\x1a trailing bytes after the end of the log");
     }
     std::string console = run_on_written_log(dir);
-    if (console != no_data) {
+    if (console != too_few) {
         EXPECT_TRUE(console.starts_with("Number of reports on ")) << console;
         EXPECT_TRUE(console.ends_with(" 16PSM\n")) << console;
         EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 27) << console;

@@ -15,9 +15,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string prompt = "Enter name of CLOVER input file: ";
-const std::string title = "Statistical Summary of CLOVER channel status data:\n\n";
-
 // `text` padded with blanks to `width` characters, not counting CR bytes (the reader drops them).
 std::string sized(std::string text, std::size_t width) {
     std::size_t visible = 0;
@@ -25,23 +22,6 @@ std::string sized(std::string text, std::size_t width) {
         visible += c != '\r';
     if (visible < width) text.append(width - visible, ' ');
     return text;
-}
-
-// One report line, padded past the 38-character minimum, with its CR LF.
-std::string report(const std::string& fields) {
-    return sized(fields, 40) + "\r\n";
-}
-
-// Checks that the .sum file and both data files carry one well-formed summary date, the same in
-// all three, and puts DATE in its place so that the rest compares byte for byte.
-void undate(std::map<std::string, std::string>& files, const std::string& base) {
-    std::string date = date_after(files[base + ".sum"], "Summary date: ");
-    ASSERT_FALSE(date.empty()) << "no dd.mm.yy hh:mm:ss date in " << base << ".sum";
-    for (const char* ext : {".sum", ".MY", ".HIS"}) {
-        std::string& text = files[base + ext];
-        EXPECT_EQ(date_after(text, "Summary date: "), date) << base << ext;
-        text = replace_all(text, "Summary date: " + date, "Summary date: DATE");
-    }
 }
 
 // The files a run leaves, its date checked and replaced.

@@ -89,13 +89,6 @@ std::string line_starting(const std::string& text, const std::string& prefix) {
     return "<no line " + prefix + ">";
 }
 
-std::string shell_quote(const std::string& s) {
-    std::string quoted = "'";
-    for (char c : s)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // Where this file's own runs keep their captured streams: beside the run directory, so that
 // they never appear among the program's files.
 fs::path capture_dir(const scratch_dir& dir) {

@@ -1,8 +1,10 @@
 // Test harness for the end-to-end tests: the real binary, a real directory, real files.
 #include "run_helpers.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -35,16 +37,12 @@ scratch_dir::~scratch_dir() {
     fs::remove_all(root_, ignored);
 }
 
-namespace {
-
 std::string shell_quote(const std::string& s) {
     std::string quoted = "'";
     for (char c : s)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
-
-}  // namespace
 
 run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
                         const std::vector<std::string>& args) {
@@ -132,6 +130,28 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 
 fs::path source_path(const std::string& relative) {
     return fs::path(LINKSTAT_SOURCE_DIR) / relative;
+}
+
+std::string report(std::string fields) {
+    // The reader drops CR bytes, so they do not count towards the length.
+    std::size_t visible = 0;
+    for (char c : fields)
+        visible += c != '\r';
+    if (visible < 40) fields.append(40 - visible, ' ');
+    return fields + "\r\n";
+}
+
+void undate(std::map<std::string, std::string>& files, const std::string& base) {
+    auto sum = files.find(base + ".sum");
+    ASSERT_NE(sum, files.end()) << base << ".sum is missing";
+    std::string date = date_after(sum->second, "Summary date: ");
+    ASSERT_FALSE(date.empty()) << "no dd.mm.yy hh:mm:ss date in " << base << ".sum";
+    for (const char* ext : {".sum", ".MY", ".HIS"}) {
+        auto file = files.find(base + ext);
+        ASSERT_NE(file, files.end()) << base << ext << " is missing";
+        EXPECT_EQ(date_after(file->second, "Summary date: "), date) << base << ext;
+        file->second = replace_all(file->second, "Summary date: " + date, "Summary date: DATE");
+    }
 }
 
 }  // namespace linkstat_test

@@ -64,4 +64,21 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 // Path to a file in the source tree (for the sample log).
 std::filesystem::path source_path(const std::string& relative);
 
+// The program's own console texts.
+inline const std::string prompt = "Enter name of CLOVER input file: ";
+inline const std::string title = "Statistical Summary of CLOVER channel status data:\n\n";
+inline const std::string too_few = "Not enough data for statistics.\n";
+
+// One report line of a log: the fields padded past the 38-character minimum (CR bytes not
+// counted), then CR LF.
+std::string report(std::string fields);
+
+// Checks that the summary file and both data files of `base` carry one well-formed summary
+// date, the same in all three, and puts DATE in its place so that the rest compares byte for
+// byte.
+void undate(std::map<std::string, std::string>& files, const std::string& base);
+
+// `s` in single quotes for the shell, with its own single quotes escaped.
+std::string shell_quote(const std::string& s);
+
 }  // namespace linkstat_test

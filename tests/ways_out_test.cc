@@ -18,16 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string prompt = "Enter name of CLOVER input file: ";
-const std::string title = "Statistical Summary of CLOVER channel status data:\n\n";
-const std::string too_few = "Not enough data for statistics.\n";
-
-// One report line of the log: the fields padded past the 38-character minimum, then CR LF.
-std::string report(std::string fields) {
-    fields.resize(std::max<std::size_t>(fields.size(), 40), ' ');
-    return fields + "\r\n";
-}
-
 // Three reports from each end, one "XX" ecc at MY: enough for the whole summary.
 std::string full_log() {
     return "# CLOVER link DL1ABC - W1XYZ\r\n" + report("120001 DL1ABC BPSM 1 100 20 -3 5 30 50") +
@@ -44,21 +34,6 @@ std::set<std::string> entries(const fs::path& dir) {
     for (auto& entry : fs::directory_iterator(dir))
         names.insert(entry.path().filename().string());
     return names;
-}
-
-// Checks that the summary file and both data files carry one well-formed summary date, and
-// puts DATE in its place so that the rest can be compared byte for byte.
-void undate(std::map<std::string, std::string>& files, const std::string& base) {
-    auto sum = files.find(base + ".sum");
-    ASSERT_NE(sum, files.end()) << base << ".sum is missing";
-    std::string date = date_after(sum->second, "Summary date: ");
-    ASSERT_FALSE(date.empty()) << "no dd.mm.yy hh:mm:ss date in " << base << ".sum";
-    for (const char* ext : {".sum", ".MY", ".HIS"}) {
-        auto file = files.find(base + ext);
-        ASSERT_NE(file, files.end()) << base << ext << " is missing";
-        EXPECT_EQ(date_after(file->second, "Summary date: "), date) << base << ext;
-        file->second = replace_all(file->second, "Summary date: " + date, "Summary date: DATE");
-    }
 }
 
 // The directory before a run that must leave it alone, for comparison afterwards.
