@@ -2,7 +2,6 @@
 // the prompt; the options print and exit without touching the directory.
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,16 +28,24 @@ std::string full_log() {
            report("120013 W1XYZ BPSM -1 80 17 2 -4 35 65");
 }
 
-// Every file below `dir` by its relative path, the summary dates replaced by DATE: two runs a
-// second apart must still compare equal.
+// `text` with each well-formed summary date replaced by DATE.
+std::string undated(std::string text) {
+    const std::string label = "Summary date: ";
+    for (std::size_t at = 0; (at = text.find(label, at)) != std::string::npos;) {
+        at += label.size();
+        if (!date_after(text.substr(at - label.size()), label).empty())
+            text.replace(at, 17, "DATE");
+    }
+    return text;
+}
+
+// Every file below `dir` by its relative path, undated: two runs a second apart must still
+// compare equal.
 std::map<std::string, std::string> undated_tree(const fs::path& dir) {
-    static const std::regex date(R"(Summary date: \d\d\.\d\d\.\d\d \d\d:\d\d:\d\d)");
     std::map<std::string, std::string> files;
     for (auto& entry : fs::recursive_directory_iterator(dir)) {
         std::string name = fs::relative(entry.path(), dir).string();
-        files[name] = entry.is_regular_file()
-                          ? std::regex_replace(read_file(entry.path()), date, "Summary date: DATE")
-                          : "<not a file>";
+        files[name] = entry.is_regular_file() ? undated(read_file(entry.path())) : "<not a file>";
     }
     return files;
 }
