@@ -367,25 +367,5 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
     }
 }
 
-TEST(WaysOut, CommandLineArgumentsChangeNothing) {
-    scratch_dir plain_dir, args_dir;
-    for (const scratch_dir* dir : {&plain_dir, &args_dir})
-        write_file(dir->at("STATUS"), full_log());
-
-    run_result plain = run_linkstat(plain_dir, "STATUS\n");
-    run_result with_args =
-        run_linkstat(args_dir, "STATUS\n", {"-h", "--version", "other.log", "STATUS", ""});
-
-    EXPECT_EQ(with_args.out, plain.out);
-    EXPECT_EQ(with_args.err, plain.err);
-    EXPECT_EQ(with_args.status, plain.status);
-    std::map<std::string, std::string> plain_files = files_in(plain_dir.run());
-    std::map<std::string, std::string> args_files = files_in(args_dir.run());
-    undate(plain_files, "STATUS");
-    undate(args_files, "STATUS");
-    EXPECT_EQ(plain_files.size(), 11u);
-    EXPECT_EQ(args_files, plain_files);
-}
-
 }  // namespace
 }  // namespace linkstat_test

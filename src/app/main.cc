@@ -1,6 +1,7 @@
-// linkstat: asks for a CLOVER status log and writes its statistics, data files and plot scripts.
-#include "app/run.h"
+// linkstat: writes the statistics, data files and plot scripts of a CLOVER status log, named
+// on the command line or asked for.
+#include "app/command_line.h"
 
-int main() {
-    return linkstat::run_linkstat(stdin, stdout, stderr);
+int main(int argc, char** argv) {
+    return linkstat::run_command_line(argc, argv, stdin, stdout, stderr);
 }

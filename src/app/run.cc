@@ -101,6 +101,17 @@ bool log_read_well(run_state& run) {
     return false;
 }
 
+// A name from the command line is used whole, like a typed one; only the dialogue prompts.
+bool take_log_name(run_state& run, std::FILE* name_input, const char* log_name) {
+    if (log_name) {
+        run.fname0 = log_name;
+        return !run.fname0.empty();
+    }
+    say(run, "Enter name of CLOVER input file: ");
+    sink_flush(run.console);
+    return read_log_name(name_input, run.fname0);
+}
+
 int run_passes(run_state& run) {
     text_sink* data_files[link_end_count] = {&run.outputs[my_data_output],
                                              &run.outputs[his_data_output]};
@@ -139,15 +150,14 @@ int run_passes(run_state& run) {
 
 }  // namespace
 
-int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors) {
+int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
+                 const char* log_name) {
     // Close to a megabyte of buffers: allocated once, for the whole run.
     auto run = std::make_unique<run_state>();
     run->errors = errors;
     open_sink(run->console, console, false);
 
-    say(*run, "Enter name of CLOVER input file: ");
-    sink_flush(run->console);
-    if (!read_log_name(name_input, run->fname0)) {
+    if (!take_log_name(*run, name_input, log_name)) {
         say(*run, "No input file name given.\n");
         return finish_run(*run, 1);
     }

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the build into a staging directory (DESTDIR), as a packager would, then runs the
+# installed program on the sample log: it must write what the build tree's program writes.
+set -euo pipefail
+build=$1 built=$2 sample=$3
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+stage=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-install-XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+fail() {
+    echo "install test: $*"
+    exit 1
+}
+
+DESTDIR="$stage/root" cmake --install "$build" --prefix /usr/local >/dev/null
+installed=$stage/root/usr/local/bin/linkstat
+expected_files=$'usr/local/bin/linkstat\nusr/local/share/man/man1/linkstat.1'
+files=$(cd "$stage/root" && find . -type f | sed 's|^\./||' | sort)
+[[ $files == "$expected_files" ]] || fail "installed files are"$'\n'"$files"
+cmp -s "$stage/root/usr/local/share/man/man1/linkstat.1" "$root/docs/linkstat.1" ||
+    fail "the installed man page differs from docs/linkstat.1"
+[[ $("$installed" --version) == $("$built" --version) ]] || fail "--version differs"
+
+# The date of a run is the only thing two runs may differ in.
+for program in installed built; do
+    mkdir "$stage/$program"
+    cp "$sample" "$stage/$program/sample.log"
+    status=0
+    (cd "$stage/$program" && "${!program}" sample.log >../$program.out 2>../$program.err) ||
+        status=$?
+    [[ $status == 0 ]] || fail "the $program program ended with status $status"
+    sed -i 's/^#\{0,1\}Summary date: .*$/DATE/' "$stage/$program"/sample.l.*
+done
+[[ $(ls "$stage/installed" | wc -l) == 11 ]] || fail "not ten outputs beside the log"
+[[ -s $stage/installed.out && ! -s $stage/installed.err ]] || fail "unexpected console text"
+diff -r "$stage/built" "$stage/installed" || fail "the installed program wrote other files"
+cmp -s "$stage/built.out" "$stage/installed.out" || fail "the console texts differ"
