@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string prompt = "Enter name of CLOVER input file: ";
-
-std::string report(std::string fields) {
-    fields.resize(40, ' ');
-    return fields + "\r\n";
-}
-
 std::string full_log() {
     return report("120001 DL1ABC BPSM 1 100 20 -3 5 30 50") +
            report("120003 W1XYZ QPSM 2 90 18 4 -6 40 60") +
