@@ -1,0 +1,193 @@
+// What surrounds a run and has nothing to do with the log: a console pipe that closes and
+// standard streams that are closed at the start.
+// The program is started here directly, so that its descriptors can be set up one by one and a
+// run that hangs is stopped.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_helpers.h"
+
+namespace linkstat_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string prompt = "Enter name of CLOVER input file: ";
+constexpr int closed = -1;
+
+// The program's standard descriptors: each a descriptor of this process, or closed.
+struct std_fds {
+    int in, out, err;
+};
+
+struct spawned {
+    int status;  // exit status, 128 + the signal that ended it, or -1 when it had to be stopped
+    std::string err;
+};
+
+// Where the captured standard error goes: beside the run directory, never among its files.
+fs::path err_path(const scratch_dir& dir) {
+    return dir.run().parent_path() / "io" / "spawned-err";
+}
+
+// Runs the program in `dir` on `fds` (standard error captured when `fds.err` is 0), with
+// SIGPIPE at its default as a shell leaves it, and stops it after `seconds`. Closes `fds`.
+spawned spawn_linkstat(const scratch_dir& dir, std_fds fds, int seconds = 20) {
+    if (fds.err == 0)
+        fds.err = open(err_path(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.run().c_str()) != 0) _exit(120);
+        std::signal(SIGPIPE, SIG_DFL);
+        int sources[3] = {fds.in, fds.out, fds.err};
+        // Moved clear of 0 to 2 first, so that placing one cannot overwrite another.
+        for (int& fd : sources)
+            if (fd != closed) fd = fcntl(fd, F_DUPFD, 10);
+        for (int target = 0; target < 3; ++target) {
+            if (sources[target] == closed) {
+                close(target);
+            } else if (dup2(sources[target], target) != target) {
+                _exit(121);
+            }
+        }
+        execl(LINKSTAT_BINARY, LINKSTAT_BINARY, static_cast<char*>(nullptr));
+        _exit(122);
+    }
+    for (int fd : {fds.in, fds.out, fds.err})
+        if (fd > 2) close(fd);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int raw = 0;
+    while (waitpid(child, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &raw, 0);
+            return {-1, read_file(err_path(dir))};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return {status, read_file(err_path(dir))};
+}
+
+// A descriptor of this process that the program does not inherit unless it is placed.
+int open_fd(const fs::path& path, int flags) {
+    return open(path.c_str(), flags | O_CLOEXEC, 0600);
+}
+
+// Standard input holding `typed`.
+int typed_input(const scratch_dir& dir, const std::string& typed) {
+    fs::path path = dir.run().parent_path() / "io" / "spawned-in";
+    write_file(path, typed);
+    return open_fd(path, O_RDONLY);
+}
+
+fs::path out_path(const scratch_dir& dir) {
+    return dir.run().parent_path() / "io" / "spawned-out";
+}
+
+int captured_output(const scratch_dir& dir) {
+    return open_fd(out_path(dir), O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+std::string undated(const std::string& text) {
+    std::string date = date_after(text, "Summary date: ");
+    return date.empty() ? text : replace_all(text, date, "DATE");
+}
+
+std::map<std::string, std::string> undated_files(const fs::path& dir) {
+    std::map<std::string, std::string> files = files_in(dir);
+    for (auto& [name, bytes] : files)
+        bytes = undated(bytes);
+    return files;
+}
+
+const std::string log_name = "sample.log";
+
+void put_sample_log(const scratch_dir& dir) {
+    fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+}
+
+// A normal run of the sample log: its console text and every file it leaves, dates taken out.
+struct reference_run {
+    std::string out;
+    std::map<std::string, std::string> files;
+};
+
+const reference_run& sample_reference() {
+    static const reference_run reference = [] {
+        scratch_dir dir;
+        put_sample_log(dir);
+        run_result run = run_linkstat(dir, log_name + "\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        return reference_run{undated(run.out), undated_files(dir.run())};
+    }();
+    return reference;
+}
+
+TEST(Surroundings, AConsolePipeClosedByItsReaderLosesNoFile) {
+    scratch_dir dir;
+    put_sample_log(dir);
+    int console[2];
+    ASSERT_EQ(pipe2(console, O_CLOEXEC), 0);
+    close(console[0]);
+
+    spawned run = spawn_linkstat(dir, {typed_input(dir, log_name + "\n"), console[1], 0});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot write standard output\n");
+    EXPECT_EQ(undated_files(dir.run()), sample_reference().files);
+}
+
+TEST(Surroundings, ClosedStandardStreamsTakeNoFileAndHideNoFailure) {
+    struct closed_case {
+        const char* label;
+        bool in_open, out_open, err_open;
+        int status;
+        std::string out, err;  // where open
+        bool files_made;       // the files of a normal run, or none at all
+    };
+    const std::string lost = "Cannot write standard output\n";
+    const std::string no_name = prompt + "No input file name given.\n";
+    const std::vector<closed_case> cases = {
+        {"output and error", true, false, false, 1, "", "", true},
+        {"output", true, false, true, 1, "", lost, true},
+        {"error", true, true, false, 0, sample_reference().out, "", true},
+        {"input", false, true, true, 1, no_name, "", false},
+        {"all three", false, false, false, 1, "", "", false},
+    };
+    for (const closed_case& c : cases) {
+        SCOPED_TRACE(std::string("closed: ") + c.label);
+        scratch_dir dir;
+        put_sample_log(dir);
+
+        spawned run = spawn_linkstat(
+            dir, {c.in_open ? typed_input(dir, log_name + "\n") : closed,
+                  c.out_open ? captured_output(dir) : closed, c.err_open ? 0 : closed});
+
+        EXPECT_EQ(run.status, c.status);
+        if (c.out_open) {
+            EXPECT_EQ(undated(read_file(out_path(dir))), c.out);
+        }
+        if (c.err_open) {
+            EXPECT_EQ(run.err, c.err);
+        }
+        std::map<std::string, std::string> expected = sample_reference().files;
+        if (!c.files_made) expected = {{log_name, expected.at(log_name)}};
+        EXPECT_EQ(undated_files(dir.run()), expected);
+    }
+}
+
+}  // namespace
+}  // namespace linkstat_test
