@@ -1,8 +1,9 @@
-// What surrounds a run and has nothing to do with the log: a console pipe that closes and
-// standard streams that are closed at the start.
+// What surrounds a run and has nothing to do with the log: a console pipe that closes, standard
+// streams that are closed at the start and FIFOs under output names.
 // The program is started here directly, so that its descriptors can be set up one by one and a
 // run that hangs is stopped.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,62 @@ TEST(Surroundings, ClosedStandardStreamsTakeNoFileAndHideNoFailure) {
         if (!c.files_made) expected = {{log_name, expected.at(log_name)}};
         EXPECT_EQ(undated_files(dir.run()), expected);
     }
+}
+
+TEST(Surroundings, AFifoWithoutAReaderIsAnOutputThatCannotBeOpened) {
+    const std::vector<std::string> names = output_names(log_name);
+    struct fifo_case {
+        int k;  // the output that is a FIFO
+        const char* message;
+    };
+    const std::vector<fifo_case> cases = {
+        {0, "Cannot open main output file."},
+        {1, "Cannot open .MY file."},
+        {3, "Cannot open mysnrtpt.plt file."},
+        {9, "Cannot open myhspwr.plt file."},
+    };
+    for (const auto& [k, message] : cases) {
+        SCOPED_TRACE(names[k]);
+        scratch_dir dir;
+        put_sample_log(dir);
+        std::map<std::string, std::string> expected = {{log_name, read_file(dir.at(log_name))}};
+        for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+            std::string old = crlf("old " + names[i] + "\n");
+            if (i == k) {
+                ASSERT_EQ(mkfifo(dir.at(names[i]).c_str(), 0600), 0);
+                continue;
+            }
+            write_file(dir.at(names[i]), old);
+            expected[names[i]] = i < k ? "" : old;
+        }
+
+        spawned run =
+            spawn_linkstat(dir, {typed_input(dir, log_name + "\n"), captured_output(dir), 0});
+
+        ASSERT_NE(run.status, -1) << "the run waited for a reader of " << names[k];
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(read_file(out_path(dir)), prompt + message);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(files_in(dir.run()), expected);
+        EXPECT_EQ(fs::status(dir.at(names[k])).type(), fs::file_type::fifo);
+    }
+}
+
+TEST(Surroundings, OutputsOnACharacterDeviceStillWork) {
+    scratch_dir dir;
+    put_sample_log(dir);
+    std::map<std::string, std::string> expected = sample_reference().files;
+    for (const std::string name : {"sample.l.HIS", "mysnrtpt.plt", "myhspwr.plt"}) {
+        fs::create_symlink("/dev/null", dir.at(name));
+        expected.erase(name);
+    }
+
+    spawned run = spawn_linkstat(dir, {typed_input(dir, log_name + "\n"), captured_output(dir), 0});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(undated(read_file(out_path(dir))), sample_reference().out);
+    EXPECT_EQ(undated_files(dir.run()), expected);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ int finish_run(run_state& run, int status) {
 }
 
 bool open_log(run_state& run) {
-    if (is_regular_log(run.fname0)) run.input = std::fopen(run.fname0.c_str(), "rb");
+    run.input = open_regular_log(run.fname0);
     if (!run.input) {
         say(run, "Cannot open " + run.fname0 + "\n");
         return false;
@@ -76,7 +76,7 @@ bool open_outputs(run_state& run) {
         return false;
     }
     for (int i = 0; i < output_file_count; ++i) {
-        std::FILE* file = std::fopen(run.output_names[i].c_str(), "wb");
+        std::FILE* file = open_output_file(run.output_names[i]);
         if (!file) {
             say(run, output_open_message(i));
             return false;
