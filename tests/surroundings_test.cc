@@ -1,5 +1,5 @@
 // What surrounds a run and has nothing to do with the log: a console pipe that closes, standard
-// streams that are closed at the start and FIFOs under output names.
+// streams that are closed at the start, FIFOs under output names, and a name that never ends.
 // The program is started here directly, so that its descriptors can be set up one by one and a
 // run that hangs is stopped.
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string prompt = "Enter name of CLOVER input file: ";
+constexpr std::size_t name_room = 4096;  // PATH_MAX on Linux
 constexpr int closed = -1;
 
 // The program's standard descriptors: each a descriptor of this process, or closed.
@@ -99,6 +101,14 @@ fs::path out_path(const scratch_dir& dir) {
 
 int captured_output(const scratch_dir& dir) {
     return open_fd(out_path(dir), O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+// Every name in `dir`, of any kind.
+std::set<std::string> entries(const fs::path& dir) {
+    std::set<std::string> names;
+    for (auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 std::string undated(const std::string& text) {
@@ -244,6 +254,94 @@ TEST(Surroundings, OutputsOnACharacterDeviceStillWork) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(undated(read_file(out_path(dir))), sample_reference().out);
     EXPECT_EQ(undated_files(dir.run()), expected);
+}
+
+// Standard input from a process that writes `byte` until its reader goes away.
+struct endless_input {
+    int fd;
+    pid_t writer;
+};
+
+endless_input endless(char byte) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return {closed, -1};
+    pid_t writer = fork();
+    if (writer == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        close(ends[0]);
+        const std::string block(1 << 16, byte);
+        while (write(ends[1], block.data(), block.size()) > 0) {
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    return {ends[0], writer};
+}
+
+TEST(Surroundings, AnEndlessNameIsRefusedInBoundedTime) {
+    struct endless_case {
+        const char* label;
+        char byte;
+        std::string out;
+    };
+    const std::vector<endless_case> cases = {
+        {"zero bytes", '\0', prompt + "No input file name given.\n"},
+        {"letters", 'a', prompt + "Cannot open " + std::string(name_room - 1, 'a') + "\n"},
+    };
+    for (const endless_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scratch_dir dir;
+        endless_input input = endless(c.byte);
+        ASSERT_NE(input.fd, closed);
+
+        spawned run = spawn_linkstat(dir, {input.fd, captured_output(dir), 0});
+        kill(input.writer, SIGKILL);
+        waitpid(input.writer, nullptr, 0);
+
+        ASSERT_NE(run.status, -1) << "the run kept on reading its name";
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(read_file(out_path(dir)), c.out);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(entries(dir.run()).empty());
+    }
+
+    // The same from /dev/zero itself.
+    scratch_dir dir;
+    spawned run = spawn_linkstat(dir, {open_fd("/dev/zero", O_RDONLY), captured_output(dir), 0});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_file(out_path(dir)), prompt + "No input file name given.\n");
+    EXPECT_TRUE(entries(dir.run()).empty());
+}
+
+TEST(Surroundings, ANameThatDoesNotFitIsRefusedEvenWhereItsStartNamesALog) {
+    // "./" repeated, then a name: the path of the longest word that fits, and of one more byte,
+    // whose first name_room - 1 bytes still name a log ("LO").
+    std::string longest;
+    while (longest.size() < name_room - 4)
+        longest += "./";
+    const std::string fits = longest.substr(0, name_room - 4) + "LOG";
+    const std::string too_long = longest.substr(0, name_room - 4) + "/LOG";
+    ASSERT_EQ(fits.size(), name_room - 1);
+    ASSERT_EQ(too_long.size(), name_room);
+
+    scratch_dir refused_dir;
+    for (const char* name : {"LOG", "LO"})
+        fs::copy_file(source_path("examples/sample.log"), refused_dir.at(name));
+    std::set<std::string> before = entries(refused_dir.run());
+    spawned refused = spawn_linkstat(
+        refused_dir, {typed_input(refused_dir, too_long + "\n"), captured_output(refused_dir), 0});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(read_file(out_path(refused_dir)),
+              prompt + "Cannot open " + too_long.substr(0, name_room - 1) + "\n");
+    EXPECT_EQ(entries(refused_dir.run()), before);
+
+    scratch_dir fits_dir;
+    fs::copy_file(source_path("examples/sample.log"), fits_dir.at("LOG"));
+    spawned accepted = spawn_linkstat(
+        fits_dir, {typed_input(fits_dir, fits + "\n"), captured_output(fits_dir), 0});
+    EXPECT_EQ(accepted.status, 0);
+    EXPECT_EQ(accepted.err, "");
+    EXPECT_EQ(undated(read_file(out_path(fits_dir))), sample_reference().out);
 }
 
 }  // namespace

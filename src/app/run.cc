@@ -57,10 +57,14 @@ int finish_run(run_state& run, int status) {
     return status;
 }
 
+void refuse_log(run_state& run) {
+    say(run, "Cannot open " + run.fname0 + "\n");
+}
+
 bool open_log(run_state& run) {
     run.input = open_regular_log(run.fname0);
     if (!run.input) {
-        say(run, "Cannot open " + run.fname0 + "\n");
+        refuse_log(run);
         return false;
     }
     open_status_reader(run.reader, run.input);
@@ -147,9 +151,15 @@ int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors) {
 
     say(*run, "Enter name of CLOVER input file: ");
     sink_flush(run->console);
-    if (!read_log_name(name_input, run->fname0)) {
-        say(*run, "No input file name given.\n");
-        return finish_run(*run, 1);
+    switch (read_log_name(name_input, run->fname0)) {
+        case typed_name::missing:
+            say(*run, "No input file name given.\n");
+            return finish_run(*run, 1);
+        case typed_name::too_long:
+            refuse_log(*run);
+            return finish_run(*run, 1);
+        case typed_name::found:
+            break;
     }
     if (!open_log(*run) || !open_outputs(*run)) return finish_run(*run, 1);
     return finish_run(*run, run_passes(*run));
