@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string prompt = "Enter name of CLOVER input file: ";
-constexpr std::size_t name_room = 4096;  // PATH_MAX on Linux
+constexpr std::size_t name_room = PATH_MAX;
 constexpr int closed = -1;
 
 // The program's standard descriptors: each a descriptor of this process, or closed.
@@ -203,7 +204,7 @@ TEST(Surroundings, ClosedStandardStreamsTakeNoFileAndHideNoFailure) {
 TEST(Surroundings, AFifoWithoutAReaderIsAnOutputThatCannotBeOpened) {
     const std::vector<std::string> names = output_names(log_name);
     struct fifo_case {
-        int k;  // the output that is a FIFO
+        std::size_t k;  // the output that is a FIFO
         const char* message;
     };
     const std::vector<fifo_case> cases = {
@@ -217,7 +218,7 @@ TEST(Surroundings, AFifoWithoutAReaderIsAnOutputThatCannotBeOpened) {
         scratch_dir dir;
         put_sample_log(dir);
         std::map<std::string, std::string> expected = {{log_name, read_file(dir.at(log_name))}};
-        for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
             std::string old = crlf("old " + names[i] + "\n");
             if (i == k) {
                 ASSERT_EQ(mkfifo(dir.at(names[i]).c_str(), 0600), 0);
