@@ -2,13 +2,14 @@
 // input.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace linkstat {
 
-// Whether `name` is a regular file (after following links).
-bool is_regular_log(const std::string& name);
+// The log opened for reading when `name` is a regular file (after following links), or null.
+std::FILE* open_regular_log(const std::string& name);
 
 // The index of the first existing output that is the same file as the log (same name, other
 // letter case on a case-blind file system, or a link), or -1.

@@ -2,6 +2,7 @@
 // run's own outputs under any name or link.
 #include "app/log_guard.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,7 @@ class LogGuardTest : public testing::Test {
     char old_dir_[PATH_MAX] = {};
 };
 
-TEST_F(LogGuardTest, OnlyARegularFileIsALog) {
+TEST_F(LogGuardTest, OnlyARegularFileIsOpenedAsALog) {
     make_file("status.log");
     fs::create_directory("logs");
     fs::create_symlink("status.log", "link.log");
@@ -64,7 +65,15 @@ TEST_F(LogGuardTest, OnlyARegularFileIsALog) {
     };
     for (const log_case& c : cases) {
         SCOPED_TRACE(std::string("name \"") + c.name + "\"");
-        EXPECT_EQ(is_regular_log(c.name), c.regular);
+        std::FILE* log = open_regular_log(c.name);
+        EXPECT_EQ(log != nullptr, c.regular);
+        if (!log) continue;
+        // Opened without waiting, but read as a plain blocking stream.
+        EXPECT_EQ(fcntl(fileno(log), F_GETFL) & O_NONBLOCK, 0);
+        char first[7] = {};
+        EXPECT_EQ(std::fread(first, 1, 6, log), 6u);
+        EXPECT_STREQ(first, "120000");
+        std::fclose(log);
     }
 }
 

@@ -1,5 +1,8 @@
-// Reading the typed name; an empty line does not end the wait, only the end of input does.
+// Reading the typed name; an empty line does not end the wait, only the end of input does. The
+// word goes into a fixed room, so no input can make the run grow.
 #include "app/name_prompt.h"
+
+#include <cstring>
 
 namespace linkstat {
 namespace {
@@ -10,19 +13,21 @@ bool is_white(int c) {
 
 }  // namespace
 
-bool read_log_name(std::FILE* in, std::string& name) {
+typed_name read_log_name(std::FILE* in, std::string& name) {
     name.clear();
     int c;
     do
         c = std::getc(in);
     while (c != EOF && is_white(c));
-    if (c == EOF) return false;
-    for (; c != EOF && !is_white(c); c = std::getc(in))
-        name.push_back(static_cast<char>(c));
+    if (c == EOF || c == '\0') return typed_name::missing;
+    char room[name_room];
+    std::size_t used = 0;
+    for (; c != EOF && !is_white(c) && used < name_room - 1; c = std::getc(in))
+        room[used++] = static_cast<char>(c);
     if (c != EOF) std::ungetc(c, in);
-    // The file system sees a name only up to a NUL byte.
-    if (std::size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
-    return true;
+    room[used] = '\0';
+    name.assign(room, std::strlen(room));
+    return c == EOF || is_white(c) ? typed_name::found : typed_name::too_long;
 }
 
 }  // namespace linkstat

@@ -1,13 +1,26 @@
 // The console dialogue that asks for the log's name.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 namespace linkstat {
 
+#ifdef PATH_MAX
+inline constexpr std::size_t name_room = PATH_MAX;
+#else
+inline constexpr std::size_t name_room = 4096;
+#endif
+
+// What reading the typed name found.
+enum class typed_name { missing, too_long, found };
+
 // Reads one word from `in`: white space is skipped, the word ends at the next white space,
-// which is left unread. False when the input ends before a word arrives.
-bool read_log_name(std::FILE* in, std::string& name);
+// which is left unread. Missing when the input ends before a word or the word begins with a
+// NUL byte; too long when the word and its end do not fit in name_room bytes (`name` then holds
+// the part that did). `name` stops at a NUL byte, where the file system would.
+typed_name read_log_name(std::FILE* in, std::string& name);
 
 }  // namespace linkstat

@@ -1,4 +1,5 @@
-// Tests of reading the typed log name: white space before it, one word only, the rest unread.
+// Tests of reading the typed log name: white space before it, one word only, the rest unread, and
+// no more than its fixed room.
 #include "app/name_prompt.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,32 @@ namespace {
 struct name_case {
     const char* name;
     std::string typed;
-    bool found;
+    typed_name result;
     std::string word;
     int next;  // the first character left unread, or EOF
 };
 
 TEST(ReadLogName, TakesTheFirstWordAndLeavesTheRest) {
+    constexpr typed_name found = typed_name::found;
+    constexpr typed_name missing = typed_name::missing;
+    const std::string fits(name_room - 1, 'a');
+    const std::string nul = std::string(1, '\0');
     const std::vector<name_case> cases = {
-        {"a name and Enter", "STATUS\n", true, "STATUS", '\n'},
-        {"white space and empty lines first", "\n\n \t\r\v\fLOG.TXT\r\n", true, "LOG.TXT", '\r'},
-        {"two words", "  LINK0911.TXT second word\n", true, "LINK0911.TXT", ' '},
-        {"a tab after the word", "a.log\tb.log", true, "a.log", '\t'},
-        {"input ends right after the word", "logs/a.txt", true, "logs/a.txt", EOF},
-        {"a 30-character name", "abcdefghijklmnopqrstuvwxyz0123\n", true,
+        {"a name and Enter", "STATUS\n", found, "STATUS", '\n'},
+        {"white space and empty lines first", "\n\n \t\r\v\fLOG.TXT\r\n", found, "LOG.TXT", '\r'},
+        {"two words", "  LINK0911.TXT second word\n", found, "LINK0911.TXT", ' '},
+        {"a tab after the word", "a.log\tb.log", found, "a.log", '\t'},
+        {"input ends right after the word", "logs/a.txt", found, "logs/a.txt", EOF},
+        {"a 30-character name", "abcdefghijklmnopqrstuvwxyz0123\n", found,
          "abcdefghijklmnopqrstuvwxyz0123", '\n'},
-        {"only white space", " \n\n\t \r\n", false, "", EOF},
-        {"nothing at all", "", false, "", EOF},
+        {"only white space", " \n\n\t \r\n", missing, "", EOF},
+        {"nothing at all", "", missing, "", EOF},
+        {"a word that begins with NUL", "  " + nul + "abc\n", missing, "", 'a'},
+        {"a NUL inside the word", "abc" + nul + "def ghi", found, "abc", ' '},
+        {"a word that just fits", fits + "\n", found, fits, '\n'},
+        {"a word that just fits at the end", fits, found, fits, EOF},
+        {"one byte too many", fits + "bc\n", typed_name::too_long, fits, 'b'},
+        {"too long after a NUL", "abc" + nul + fits, typed_name::too_long, "abc", 'a'},
     };
     for (const name_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -36,10 +47,8 @@ TEST(ReadLogName, TakesTheFirstWordAndLeavesTheRest) {
         std::FILE* in = fmemopen(typed.data(), typed.size(), "r");
         ASSERT_NE(in, nullptr);
         std::string name = "stale";
-        EXPECT_EQ(read_log_name(in, name), c.found);
-        if (c.found) {
-            EXPECT_EQ(name, c.word);
-        }
+        EXPECT_EQ(read_log_name(in, name), c.result);
+        EXPECT_EQ(name, c.word);
         EXPECT_EQ(std::getc(in), c.next);
         std::fclose(in);
     }

@@ -1,6 +1,10 @@
 // Output naming. The first three outputs are named after the log, the scripts have fixed names;
 // no directory or extension handling is done, so a dot or a slash in the base name stays.
+// Opening goes through the descriptor so that it can be told never to wait.
 #include "app/output_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "output/plot_scripts.h"
 
@@ -29,6 +33,16 @@ std::string_view base_name(std::string_view fname0) {
 std::string output_file_name(int index, std::string_view fname0) {
     if (index >= first_plot_output) return plot_script_name(index - first_plot_output);
     return std::string(base_name(fname0)) + log_outputs[index].extension;
+}
+
+std::FILE* open_output_file(const std::string& name) {
+    // O_NONBLOCK makes a FIFO without a reader fail with ENXIO instead of waiting for one.
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = nullptr;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
 }
 
 std::string output_open_message(int index) {

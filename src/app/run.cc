@@ -2,6 +2,7 @@
 // fixed order. Every way out goes through finish_run, which checks what was written.
 #include "app/run.h"
 
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -57,10 +58,14 @@ int finish_run(run_state& run, int status) {
     return status;
 }
 
+void refuse_log(run_state& run) {
+    say(run, "Cannot open " + run.fname0 + "\n");
+}
+
 bool open_log(run_state& run) {
-    if (is_regular_log(run.fname0)) run.input = std::fopen(run.fname0.c_str(), "rb");
+    run.input = open_regular_log(run.fname0);
     if (!run.input) {
-        say(run, "Cannot open " + run.fname0 + "\n");
+        refuse_log(run);
         return false;
     }
     open_status_reader(run.reader, run.input);
@@ -76,7 +81,7 @@ bool open_outputs(run_state& run) {
         return false;
     }
     for (int i = 0; i < output_file_count; ++i) {
-        std::FILE* file = std::fopen(run.output_names[i].c_str(), "wb");
+        std::FILE* file = open_output_file(run.output_names[i]);
         if (!file) {
             say(run, output_open_message(i));
             return false;
@@ -102,10 +107,12 @@ bool log_read_well(run_state& run) {
 }
 
 // A name from the command line is used whole, like a typed one; only the dialogue prompts.
-bool take_log_name(run_state& run, std::FILE* name_input, const char* log_name) {
+// A name on the command line keeps the limits of a typed one.
+typed_name take_log_name(run_state& run, std::FILE* name_input, const char* log_name) {
     if (log_name) {
-        run.fname0 = log_name;
-        return !run.fname0.empty();
+        run.fname0.assign(log_name, ::strnlen(log_name, name_room - 1));
+        if (run.fname0.empty()) return typed_name::missing;
+        return log_name[run.fname0.size()] ? typed_name::too_long : typed_name::found;
     }
     say(run, "Enter name of CLOVER input file: ");
     sink_flush(run.console);
@@ -157,9 +164,15 @@ int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
     run->errors = errors;
     open_sink(run->console, console, false);
 
-    if (!take_log_name(*run, name_input, log_name)) {
-        say(*run, "No input file name given.\n");
-        return finish_run(*run, 1);
+    switch (take_log_name(*run, name_input, log_name)) {
+        case typed_name::missing:
+            say(*run, "No input file name given.\n");
+            return finish_run(*run, 1);
+        case typed_name::too_long:
+            refuse_log(*run);
+            return finish_run(*run, 1);
+        case typed_name::found:
+            break;
     }
     if (!open_log(*run) || !open_outputs(*run)) return finish_run(*run, 1);
     return finish_run(*run, run_passes(*run));

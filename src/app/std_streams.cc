@@ -1,0 +1,31 @@
+// A closed standard descriptor is filled in the direction it is never used (input for writing,
+// output for reading), so every use of it still fails with EBADF, as on the closed one: a run
+// started without standard output still ends with its write failure.
+#include "app/std_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace linkstat {
+namespace {
+
+bool fill_if_closed(int fd, int flags) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return true;
+    // The lower descriptors are open by now, so the lowest free number is this one.
+    return open("/dev/null", flags) == fd;
+}
+
+}  // namespace
+
+bool guard_standard_streams() {
+    if (!fill_if_closed(STDIN_FILENO, O_WRONLY) || !fill_if_closed(STDOUT_FILENO, O_RDONLY) ||
+        !fill_if_closed(STDERR_FILENO, O_RDONLY))
+        return false;
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+}  // namespace linkstat
