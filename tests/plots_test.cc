@@ -262,8 +262,27 @@ struct hostile_case {
     std::string shown_my, shown_hs;
     std::string my_file, his_file;  // the data file names with their quotes, as in line 8
     std::vector<std::string> markers;
-    bool make_dir = false;  // the log lies in a directory named by its first character
+    unsigned noenhanced = 0;  // the lines gnuplot must not read as markup: of_name, of_my, of_hs
+    bool make_dir = false;    // the log lies in a directory named by its first character
 };
+
+constexpr unsigned of_name = 1, of_my = 2, of_hs = 4;
+
+// The fixture's script with " noenhanced" after the label and the titles that `which` names.
+std::string with_noenhanced(const script_text& script, unsigned which) {
+    bool my_title = script.name.starts_with("my"), hs_title = script.name.starts_with("hs");
+    bool both = script.name == "myhspwr.plt";
+    unsigned title_flags = both ? (of_my | of_hs) : my_title ? of_my : hs_title ? of_hs : 0;
+    std::string bytes = script.bytes;
+    auto mark = [&bytes](const std::string& prefix) {
+        std::size_t at = bytes.find(prefix);
+        std::size_t end = bytes.find('\r', at);
+        bytes.insert(end, " noenhanced");
+    };
+    if (which & of_name) mark("set xlabel ");
+    if (which & title_flags) mark("set title ");
+    return bytes;
+}
 
 TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
     REQUIRE_GNUPLOT();
@@ -295,7 +314,8 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          R"(\\\"\`>MK7\`)",
          "'calls2.l.MY'",
          "'calls2.l.HIS'",
-         {"MK7"}},
+         {"MK7"},
+         of_my | of_hs},
         {"<>MK4",
          "K1AAA",
          "W9ZZZ",
@@ -313,7 +333,8 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          "W9ZZZ",
          R"("./<\100k.MY")",
          R"("./<\100k.HIS")",
-         {}},
+         {},
+         of_name},
         {"~/lg",
          "K1AAA",
          "W9ZZZ",
@@ -323,6 +344,7 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          "'./~/lg.MY'",
          "'./~/lg.HIS'",
          {},
+         of_name,
          true},
         {R"(m@x\y)",
          "K1AAA",
@@ -332,7 +354,8 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          "W9ZZZ",
          R"("m\100x\\y.MY")",
          R"("m\100x\\y.HIS")",
-         {}},
+         {},
+         of_name},
         {R"(w\"`>MK5`.x)",
          "K1AAA",
          "W9ZZZ",
@@ -341,7 +364,8 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          "W9ZZZ",
          R"("w\\\"\`>MK5.MY")",
          R"("w\\\"\`>MK5.HIS")",
-         {"MK5", "MK5.MY", "MK5.HIS"}},
+         {"MK5", "MK5.MY", "MK5.HIS"},
+         of_name},
         {"it's", "K1AAA", "W9ZZZ", "it's", "K1AAA", "W9ZZZ", R"("it's.MY")", R"("it's.HIS")", {}},
         {"'q", "K1AAA", "W9ZZZ", "'q", "K1AAA", "W9ZZZ", R"("'q.MY")", R"("'q.HIS")", {}},
     };
@@ -354,9 +378,9 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(run.err, "");
 
-        for (script_text expected : fixture_scripts()) {
+        for (const script_text& expected : fixture_scripts()) {
             SCOPED_TRACE(expected.name);
-            std::string bytes = expected.bytes;
+            std::string bytes = with_noenhanced(expected, c.noenhanced);
             bytes = replace_all(bytes, "'" + fixture_base + ".MY'", c.my_file);
             bytes = replace_all(bytes, "'" + fixture_base + ".HIS'", c.his_file);
             bytes = replace_all(bytes, fixture_name, c.shown_name);
