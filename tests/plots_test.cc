@@ -521,6 +521,21 @@ plotted plot_of(const scratch_dir& dir, const std::string& script) {
     return p;
 }
 
+// Every script renders, and gnuplot's x range is the span of the data files it reads.
+void expect_spans(const scratch_dir& dir, double own_span, double far_span, double both_span) {
+    for (const script_text& script : fixture_scripts()) {
+        SCOPED_TRACE(script.name);
+        plotted p = plot_of(dir, script.name);
+        EXPECT_EQ(p.gp.status, 0);
+        EXPECT_EQ(p.gp.err, "");
+        double expected = script.name == "myhspwr.plt"    ? both_span
+                          : script.name.starts_with("my") ? own_span
+                                                          : far_span;
+        EXPECT_EQ(p.x_span, expected);
+        expect_renders(dir, script.name);
+    }
+}
+
 TEST(PlotsMidnight, EachScriptSpansTheSessionsOwnLength) {
     REQUIRE_GNUPLOT();
     struct test_case {
@@ -568,19 +583,17 @@ TEST(PlotsMidnight, EachScriptSpansTheSessionsOwnLength) {
         scratch_dir dir;
         write_file(dir.at("night.log"), session_log(c.reports));
         ASSERT_EQ(run_linkstat(dir, "night.log\n").status, 0);
-        for (int i = 0; i < 7; ++i) {
-            const std::string name = fixture_scripts()[static_cast<std::size_t>(i)].name;
-            SCOPED_TRACE(name);
-            plotted p = plot_of(dir, name);
-            EXPECT_EQ(p.gp.status, 0);
-            EXPECT_EQ(p.gp.err, "");
-            double expected = name == "myhspwr.plt"    ? c.both_span
-                              : name.starts_with("my") ? c.own_span
-                                                       : c.far_span;
-            EXPECT_EQ(p.x_span, expected);
-            expect_renders(dir, name);
-        }
+        expect_spans(dir, c.own_span, c.far_span, c.both_span);
     }
+}
+
+TEST(PlotsMidnight, TheBundledSampleAcrossMidnightSpansItsSession) {
+    REQUIRE_GNUPLOT();
+    scratch_dir dir;
+    write_file(dir.at("midnight.log"), read_file(source_path("examples/midnight.log")));
+    ASSERT_EQ(run_linkstat(dir, "midnight.log\n").status, 0);
+    // 23:30:00 to 00:32:32 at the own end, 23:30:02 to 00:32:34 at the far end.
+    expect_spans(dir, 3752, 3752, 3754);
 }
 
 TEST(PlotsMidnight, TimesThatDoNotCountKeepTheXTheyHadAndLeaveTheDayCountAlone) {
