@@ -1,8 +1,10 @@
 // generate_log: writes a synthetic CLOVER link status log to standard output,
 // reproducible byte for byte from its seed. With no arguments it writes the
-// bundled examples/sample.log; with --reports it makes logs for benchmarks.
+// bundled examples/sample.log; with --reports it makes logs for benchmarks, and
+// with --start a session that begins at another time of day (examples/midnight.log
+// runs across midnight).
 //
-//   generate_log [--reports N] [--seed S] [--stations K] [--xx-percent P]
+//   generate_log [--reports N] [--seed S] [--stations K] [--xx-percent P] [--start HHMMSS]
 
 #include <charconv>
 #include <cstdint>
@@ -176,6 +178,7 @@ struct Settings {
     std::uint64_t seed = 19980305;
     int stations = 2;
     unsigned xx_percent = 3;
+    int start = kStartTime;  // seconds of the day
 };
 
 class Generator {
@@ -355,7 +358,7 @@ class Generator {
     Rng rng_;
     Output out_;
     std::vector<Station> stations_;
-    int time_ = kStartTime;
+    int time_ = set_.start;
 };
 
 void usage(std::FILE* to) {
@@ -365,7 +368,8 @@ void usage(std::FILE* to) {
         "  --reports N     write N reports (XX then defaults to 10%)\n"
         "  --seed S        seed of the pseudo-random sequence\n"
         "  --stations K    reports come from K distinct calls (1..10000, default 2)\n"
-        "  --xx-percent P  percent of reports whose ecc is XX (0..100)\n",
+        "  --xx-percent P  percent of reports whose ecc is XX (0..100)\n"
+        "  --start HHMMSS  time of day of the first report (default 140210)\n",
         to);
 }
 
@@ -400,7 +404,7 @@ int main(int argc, char** argv) {
         }
         std::uint64_t v = 0;
         bool known = name == "--reports" || name == "--seed" || name == "--stations" ||
-                     name == "--xx-percent";
+                     name == "--xx-percent" || name == "--start";
         if (!known) {
             std::fprintf(stderr, "generate_log: unknown option %s\n", argv[i]);
             usage(stderr);
@@ -424,6 +428,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             set.stations = static_cast<int>(v);
+        } else if (name == "--start") {
+            std::uint64_t hours = v / 10000, minutes = v / 100 % 100, seconds = v % 100;
+            if (hours > 23 || minutes > 59 || seconds > 59) {
+                std::fprintf(stderr, "generate_log: --start must be a time of day HHMMSS\n");
+                return 2;
+            }
+            set.start = static_cast<int>(hours * 3600 + minutes * 60 + seconds);
         } else {
             if (v > 100) {
                 std::fprintf(stderr, "generate_log: --xx-percent must be 0..100\n");

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Builds linkstat and runs it on the bundled sample log in a scratch directory, as a user
-# would: the log's name is typed at the prompt. Shows every file it wrote and, when gnuplot
-# is installed, renders the seven plots to PNG beside them.
+# Builds linkstat and runs it on a bundled sample log in a scratch directory, as a user would:
+# the log's name is typed at the prompt. Shows every file it wrote and, when gnuplot is
+# installed, renders the seven plots to PNG beside them.
+#
+#   bash examples/run_sample.sh [LOG]   (default examples/sample.log; examples/midnight.log
+#                                        is a session from 23:30 to 00:32)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+log=$(cd "$(dirname "${1:-$root/examples/sample.log}")" && pwd)/$(basename "${1:-sample.log}")
+name=$(basename "$log")
+base=${name:0:8}
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$(nproc)" --target linkstat >/dev/null
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-sample-XXXXXX")
-cp "$root/examples/sample.log" "$run/"
+cp "$log" "$run/"
 cd "$run"
-echo "sample.log" | "$root/build/linkstat"
+echo "$name" | "$root/build/linkstat"
 echo
 echo "== files written in $run"
 ls -l
-for f in sample.l.sum sample.l.MY sample.l.HIS mysnrtpt.plt; do
+for f in "$base.sum" "$base.MY" "$base.HIS" mysnrtpt.plt; do
     echo
     echo "== $f (first lines; the files use CR LF line ends)"
     head -n 12 "$f" | tr -d '\r'

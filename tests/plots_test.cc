@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -255,8 +256,27 @@ struct hostile_case {
     std::string shown_my, shown_hs;
     std::string my_file, his_file;  // the data file names with their quotes, as in line 8
     std::vector<std::string> markers;
-    bool make_dir = false;  // the log lies in a directory named by its first character
+    unsigned noenhanced = 0;  // the lines gnuplot must not read as markup: of_name, of_my, of_hs
+    bool make_dir = false;    // the log lies in a directory named by its first character
 };
+
+constexpr unsigned of_name = 1, of_my = 2, of_hs = 4;
+
+// The fixture's script with " noenhanced" after the label and the titles that `which` names.
+std::string with_noenhanced(const script_text& script, unsigned which) {
+    bool my_title = script.name.starts_with("my"), hs_title = script.name.starts_with("hs");
+    bool both = script.name == "myhspwr.plt";
+    unsigned title_flags = both ? (of_my | of_hs) : my_title ? of_my : hs_title ? of_hs : 0;
+    std::string bytes = script.bytes;
+    auto mark = [&bytes](const std::string& prefix) {
+        std::size_t at = bytes.find(prefix);
+        std::size_t end = bytes.find('\r', at);
+        bytes.insert(end, " noenhanced");
+    };
+    if (which & of_name) mark("set xlabel ");
+    if (which & title_flags) mark("set title ");
+    return bytes;
+}
 
 TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
     REQUIRE_GNUPLOT();
@@ -288,7 +308,8 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          R"(\\\"\`>MK7\`)",
          "'calls2.l.MY'",
          "'calls2.l.HIS'",
-         {"MK7"}},
+         {"MK7"},
+         of_my | of_hs},
         {"<>MK4",
          "K1AAA",
          "W9ZZZ",
@@ -306,7 +327,8 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          "W9ZZZ",
          R"("./<\100k.MY")",
          R"("./<\100k.HIS")",
-         {}},
+         {},
+         of_name},
         {"~/lg",
          "K1AAA",
          "W9ZZZ",
@@ -316,6 +338,7 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          "'./~/lg.MY'",
          "'./~/lg.HIS'",
          {},
+         of_name,
          true},
         {R"(m@x\y)",
          "K1AAA",
@@ -325,7 +348,8 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          "W9ZZZ",
          R"("m\100x\\y.MY")",
          R"("m\100x\\y.HIS")",
-         {}},
+         {},
+         of_name},
         {R"(w\"`>MK5`.x)",
          "K1AAA",
          "W9ZZZ",
@@ -334,7 +358,17 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          "W9ZZZ",
          R"("w\\\"\`>MK5.MY")",
          R"("w\\\"\`>MK5.HIS")",
-         {"MK5", "MK5.MY", "MK5.HIS"}},
+         {"MK5", "MK5.MY", "MK5.HIS"},
+         of_name},
+        {"$x.log",
+         "K1AAA",
+         "W9ZZZ",
+         "$x.log",
+         "K1AAA",
+         "W9ZZZ",
+         "'./$x.log.MY'",
+         "'./$x.log.HIS'",
+         {}},
         {"it's", "K1AAA", "W9ZZZ", "it's", "K1AAA", "W9ZZZ", R"("it's.MY")", R"("it's.HIS")", {}},
         {"'q", "K1AAA", "W9ZZZ", "'q", "K1AAA", "W9ZZZ", R"("'q.MY")", R"("'q.HIS")", {}},
     };
@@ -347,9 +381,9 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(run.err, "");
 
-        for (script_text expected : fixture_scripts()) {
+        for (const script_text& expected : fixture_scripts()) {
             SCOPED_TRACE(expected.name);
-            std::string bytes = expected.bytes;
+            std::string bytes = with_noenhanced(expected, c.noenhanced);
             bytes = replace_all(bytes, "'" + fixture_base + ".MY'", c.my_file);
             bytes = replace_all(bytes, "'" + fixture_base + ".HIS'", c.his_file);
             bytes = replace_all(bytes, fixture_name, c.shown_name);
@@ -380,6 +414,264 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
         for (const std::string& marker : c.markers) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(dir.run().parent_path() / marker)));
             EXPECT_FALSE(fs::exists(fs::symlink_status(fs::current_path() / marker)));
+        }
+    }
+}
+
+// A text drawn as typed stands whole in one SVG element, with XML's escapes; enhanced text
+// would split it where it reads markup.
+std::string as_svg_text(const std::string& text) {
+    return ">" + replace_all(replace_all(text, "&", "&amp;"), "<", "&lt;") + "</";
+}
+
+TEST(PlotsEnhancedText, NamesAndCallsWithMarkupCharactersShowAsTyped) {
+    REQUIRE_GNUPLOT();
+    struct test_case {
+        std::string typed, my_call, hs_call;
+    };
+    const std::vector<test_case> cases = {
+        {"link_0911.txt", "DL_1AB", "W^2{X}"},
+        {"a&b~c.log", "K@1A", R"(N\B)"},
+        // Only the far end's call: its own titles and the power title change.
+        {"plain.log", "K1AAA", "W&1"},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.typed + " " + c.my_call + " " + c.hs_call);
+        scratch_dir dir;
+        write_file(dir.at(c.typed), fixture_log(c.my_call, c.hs_call));
+        ASSERT_EQ(run_linkstat(dir, c.typed + "\n").status, 0);
+        const fs::path svg = capture_dir(dir) / "plot.svg";
+        for (const script_text& script : fixture_scripts()) {
+            SCOPED_TRACE(script.name);
+            shell_result gp =
+                run_in(dir, "gnuplot -e " +
+                                shell_quote("set terminal svg; set output '" + svg.string() + "'") +
+                                " " + shell_quote(script.name));
+            EXPECT_EQ(gp.status, 0);
+            EXPECT_EQ(gp.err, "");
+            std::string picture = read_file(svg);
+            std::string title = line_starting(script.bytes, "set title \"");
+            title = title.substr(11, title.size() - 13);  // between the quotes, before CR
+            title = replace_all(replace_all(title, "K1AAA", c.my_call), "W9ZZZ", c.hs_call);
+            EXPECT_NE(picture.find(as_svg_text(title)), std::string::npos)
+                << title << " not whole in the picture";
+            EXPECT_NE(
+                picture.find(as_svg_text("[input: " + c.typed + "]          time (HH/MM/SS) -->")),
+                std::string::npos);
+        }
+    }
+}
+
+// A log of reports with the given times, the own end's call before the far end's; every value
+// differs from report to report, so that no curve is flat.
+struct timed_report {
+    const char* time;
+    bool far_end;
+};
+
+std::string session_log(const std::vector<timed_report>& reports) {
+    std::string log = "#time   call    mod     b   tp SNR    df phs  ecc  pwr\n";
+    int i = 0;
+    for (const timed_report& r : reports) {
+        std::string n = std::to_string(i++);
+        log += std::string(r.time) + "  " + (r.far_end ? "W9ZZZ" : "K1AAA") + "  QPSM  " + n +
+               "  " + std::to_string(20 + i) + "  " + n + "  -" + n + "  " + n + "  " +
+               std::to_string(i * 3) + "  " + std::to_string(30 + i) + "\n";
+    }
+    return crlf(log);
+}
+
+constexpr bool own = false, far = true;
+
+// The script's curves as gnuplot plots them, after "set xdata time": one point per line of the
+// data file, or the reason it could not say.
+struct plotted {
+    shell_result gp;
+    double x_span;
+    std::vector<double> x;  // of the first curve, in seconds
+};
+
+plotted plot_of(const scratch_dir& dir, const std::string& script) {
+    fs::path table = capture_dir(dir) / "table";
+    std::string commands =
+        "set print '-'; print GPVAL_DATA_X_MAX - GPVAL_DATA_X_MIN; set format x '%s'; set table '" +
+        table.string() + "'; replot; unset table";
+    plotted p{run_in(dir, "gnuplot -e " + shell_quote("set terminal dumb; set output '/dev/null'") +
+                              " " + shell_quote(script) + " -e " + shell_quote(commands)),
+              0,
+              {}};
+    p.x_span = std::strtod(p.gp.out.c_str(), nullptr);
+    std::istringstream lines(read_file(table));
+    int blank_run = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            if (!p.x.empty() && ++blank_run == 2) break;  // the first curve is over
+            continue;
+        }
+        blank_run = 0;
+        if (line[0] != '#') p.x.push_back(std::strtod(line.c_str(), nullptr));
+    }
+    return p;
+}
+
+// Every script renders, and gnuplot's x range is the span of the data files it reads.
+void expect_spans(const scratch_dir& dir, double own_span, double far_span, double both_span) {
+    for (const script_text& script : fixture_scripts()) {
+        SCOPED_TRACE(script.name);
+        plotted p = plot_of(dir, script.name);
+        EXPECT_EQ(p.gp.status, 0);
+        EXPECT_EQ(p.gp.err, "");
+        double expected = script.name == "myhspwr.plt"    ? both_span
+                          : script.name.starts_with("my") ? own_span
+                                                          : far_span;
+        EXPECT_EQ(p.x_span, expected);
+        expect_renders(dir, script.name);
+    }
+}
+
+TEST(PlotsMidnight, EachScriptSpansTheSessionsOwnLength) {
+    REQUIRE_GNUPLOT();
+    struct test_case {
+        std::string label;
+        std::vector<timed_report> reports;
+        double own_span, far_span, both_span;  // seconds
+    };
+    const std::vector<test_case> cases = {
+        {"33 minutes from 23:40 to 00:13",
+         {{"234000", own},
+          {"234005", far},
+          {"234900", own},
+          {"235000", far},
+          {"235930", own},
+          {"000100", far},
+          {"000200", own},
+          {"001000", far},
+          {"001255", far},
+          {"001300", own}},
+         1980,
+         1970,
+         1980},
+        {"30 hours, from 10:00 to 16:00 the next day",
+         {{"100000", own}, {"100100", far}, {"130000", own}, {"130100", far}, {"160000", own},
+          {"160100", far}, {"190000", own}, {"190100", far}, {"220000", own}, {"220100", far},
+          {"010000", own}, {"010100", far}, {"040000", own}, {"040100", far}, {"070000", own},
+          {"070100", far}, {"100000", own}, {"100100", far}, {"130000", own}, {"130100", far},
+          {"160000", own}, {"160100", far}},
+         108000,
+         108000,
+         108060},
+        {"the far end first reports after midnight, the own end before",
+         {{"235800", own},
+          {"000010", far},
+          {"000100", own},
+          {"000200", far},
+          {"000300", own},
+          {"000330", far}},
+         300,
+         200,
+         330},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scratch_dir dir;
+        write_file(dir.at("night.log"), session_log(c.reports));
+        ASSERT_EQ(run_linkstat(dir, "night.log\n").status, 0);
+        expect_spans(dir, c.own_span, c.far_span, c.both_span);
+    }
+}
+
+TEST(PlotsMidnight, TheBundledSampleAcrossMidnightSpansItsSession) {
+    REQUIRE_GNUPLOT();
+    scratch_dir dir;
+    write_file(dir.at("midnight.log"), read_file(source_path("examples/midnight.log")));
+    ASSERT_EQ(run_linkstat(dir, "midnight.log\n").status, 0);
+    // 23:30:00 to 00:32:32 at the own end, 23:30:02 to 00:32:34 at the far end.
+    expect_spans(dir, 3752, 3752, 3754);
+}
+
+TEST(PlotsMidnight, TimesThatDoNotCountKeepTheXTheyHadAndLeaveTheDayCountAlone) {
+    REQUIRE_GNUPLOT();
+    scratch_dir dir;
+    write_file(dir.at("odd.log"), session_log({{"235000", own},
+                                               {"235005", far},
+                                               {"12:34:56", own},
+                                               {"235500", far},
+                                               {"235959", own},
+                                               {"000010", own},
+                                               {"000500", far},
+                                               {"1234", own},
+                                               {"abcdef", own},
+                                               {"99999", own},
+                                               {"001200", far},
+                                               {"001300", own}}));
+    ASSERT_EQ(run_linkstat(dir, "odd.log\n").status, 0);
+    plotted now = plot_of(dir, "mydfreq.plt");
+    EXPECT_EQ(now.gp.status, 0);
+    EXPECT_EQ(now.gp.err, "");
+    // The counted times lie on one line from 23:50:00 to 00:13:00 the next day.
+    const std::vector<double> expected = {85800, 43200, 86399, 86410, 45240, 0, 362349, 87180};
+    EXPECT_EQ(now.x, expected);
+
+    // Those that do not count lie where the same file plotted by time of day puts them.
+    write_file(dir.at("by_time_of_day.plt"),
+               "set timefmt \"%H/%M/%S\"\nset xdata time\nplot 'odd.log.MY' using 1:6");
+    plotted by_time_of_day = plot_of(dir, "by_time_of_day.plt");
+    ASSERT_EQ(by_time_of_day.x.size(), expected.size());
+    for (std::size_t i : {1u, 4u, 5u, 6u})
+        EXPECT_EQ(now.x[i], by_time_of_day.x[i]) << "report " << i;
+}
+
+TEST(PlotsMidnight, ScriptsChangeOnlyWhenTheReportsPassMidnight) {
+    struct test_case {
+        std::string label;
+        std::vector<timed_report> reports;
+        bool on_time_line;
+    };
+    const std::vector<test_case> cases = {
+        {"one afternoon",
+         {{"140000", own}, {"140005", far}, {"150000", own}, {"150005", far}},
+         false},
+        {"the clock set back 12 hours",
+         {{"230000", own}, {"230005", far}, {"110000", own}, {"110005", far}},
+         false},
+        {"12 hours and a second earlier",
+         {{"230000", own}, {"230005", far}, {"105959", own}, {"110005", far}},
+         true},
+        {"an earlier time that does not count",
+         {{"230000", own},
+          {"230005", far},
+          {"0100", own},
+          {"01:00:00", far},
+          {"230100", own},
+          {"230105", far}},
+         false},
+        {"the far end starts 12 hours before the own end",
+         {{"120000", own}, {"000000", far}, {"120010", own}, {"000010", far}},
+         false},
+        {"the far end starts on the next day",
+         {{"120001", own}, {"000000", far}, {"120011", own}, {"000010", far}},
+         true},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scratch_dir dir;
+        write_file(dir.at("day.log"), session_log(c.reports));
+        ASSERT_EQ(run_linkstat(dir, "day.log\n").status, 0);
+        for (const script_text& script : fixture_scripts()) {
+            SCOPED_TRACE(script.name);
+            std::string bytes = read_file(dir.at(script.name));
+            std::string plot = line_starting(bytes, "plot ");
+            if (c.on_time_line) {
+                EXPECT_TRUE(plot.starts_with("plot day = ")) << plot;
+                EXPECT_NE(plot.find(" using (on_time_line(timecolumn(1))):"), std::string::npos)
+                    << plot;
+            } else {
+                // As the fixture's scripts: eight lines, the plot line's x is column 1.
+                EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 7);
+                EXPECT_TRUE(plot.starts_with("plot 'day.log.MY' using 1:") ||
+                            plot.starts_with("plot 'day.log.HIS' using 1:"))
+                    << plot;
+            }
         }
     }
 }

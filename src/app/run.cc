@@ -36,6 +36,7 @@ struct run_state {
     link_stations stations;
     link_totals totals[link_end_count];
     link_estimates estimates[link_end_count];
+    data_file_times times[link_end_count];
 };
 
 void say(run_state& run, const std::string& text) {
@@ -122,6 +123,8 @@ typed_name take_log_name(run_state& run, std::FILE* name_input, const char* log_
 int run_passes(run_state& run) {
     text_sink* data_files[link_end_count] = {&run.outputs[my_data_output],
                                              &run.outputs[his_data_output]};
+    for (int end = MY; end < link_end_count; ++end)
+        data_files[end]->times = &run.times[end];
     for (link_totals& totals : run.totals)
         reset_link_totals(totals);
     reset_link_stations(run.stations);
@@ -150,7 +153,8 @@ int run_passes(run_state& run) {
     plot_inputs inputs{run.fname0,
                        {run.output_names[my_data_output], run.output_names[his_data_output]},
                        &run.stations,
-                       run.estimates};
+                       run.estimates,
+                       run.times};
     write_plot_scripts(scripts, inputs);
     return 0;
 }

@@ -28,6 +28,30 @@ char* put_time_pair(char* out, const record_field& time, int at) {
     return out;
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int two_digits(const char* p) {
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+void note_time(data_file_times& times, const record_field& time) {
+    if (time.len < 6) return;
+    for (int i = 0; i < 6; ++i) {
+        if (!is_digit(time.text[i])) return;
+    }
+    int t =
+        two_digits(time.text) * 3600 + two_digits(time.text + 2) * 60 + two_digits(time.text + 4);
+    if (!times.any_counted) {
+        times.any_counted = true;
+        times.first = t;
+    } else if (t < times.last - seconds_per_day / 2) {
+        ++times.midnights;
+    }
+    times.last = t;
+}
+
 }  // namespace
 
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,
@@ -65,6 +89,15 @@ void write_data_line(text_sink& file, const status_record& record) {
     if (file.crlf) *out++ = '\r';
     *out++ = '\n';
     sink_commit(file, out);
+    if (file.times) note_time(*file.times, time);
+}
+
+bool passes_midnight(const data_file_times& times) {
+    return times.midnights > 0;
+}
+
+bool starts_next_day(const data_file_times& his, const data_file_times& my) {
+    return his.any_counted && my.any_counted && his.first < my.first - seconds_per_day / 2;
 }
 
 }  // namespace linkstat

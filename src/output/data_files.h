@@ -10,6 +10,17 @@
 
 namespace linkstat {
 
+// What the plots need to know of one data file's report times. A time counts when its field
+// begins with six digits.
+struct data_file_times {
+    bool any_counted;
+    int first;      // the first counted time of day, in seconds
+    int last;       // the latest one
+    int midnights;  // counted times more than 12 hours earlier than the one before
+};
+
+inline constexpr int seconds_per_day = 24 * 3600;
+
 // Header lines 1 to 6 of one end's data file.
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,
                        std::string_view fname0, const char* summary_date);
@@ -18,7 +29,15 @@ void write_data_header(text_sink& file, link_end end, const link_stations& stati
 void write_data_headers(text_sink* const data_files[link_end_count], const link_stations& stations,
                         std::string_view fname0, const char* summary_date);
 
-// One data line: the time as HH/MM/SS, then fields 3 to 10 as they stand.
+// One data line: the time as HH/MM/SS, then fields 3 to 10 as they stand. A counted time is
+// noted in the sink's times, when it has them.
 void write_data_line(text_sink& file, const status_record& record);
+
+// Whether the file's reports pass midnight somewhere.
+bool passes_midnight(const data_file_times& times);
+
+// Whether the .HIS file's first counted time lies more than 12 hours before the .MY file's:
+// its reports then begin on the day after.
+bool starts_next_day(const data_file_times& his, const data_file_times& my);
 
 }  // namespace linkstat

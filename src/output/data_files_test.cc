@@ -85,6 +85,82 @@ TEST(DataLine, ManyLinesArriveWholeAndInOrder) {
     EXPECT_EQ(file.text(), expected);
 }
 
+// The time facts a data file's sink gathers from the lines written through it.
+data_file_times times_after(const std::vector<std::string>& time_fields) {
+    memory_sink file(true);
+    data_file_times times{};
+    file.sink().times = &times;
+    for (const std::string& time : time_fields)
+        write_data_line(file.sink(), record_of({time, "W1AW", "BPSM", "0", "1", "2", "3", "4"}));
+    return times;
+}
+
+TEST(DataFileTimes, CountSixDigitTimesAndTheMidnightsBetweenThem) {
+    struct test_case {
+        std::vector<std::string> times;
+        bool any_counted;
+        int first, last, midnights;
+    };
+    const std::vector<test_case> cases = {
+        {{}, false, 0, 0, 0},
+        {{"140210", "150442"}, true, 50530, 54282, 0},
+        // The seventh character on does not matter; fewer than six digits do not count.
+        {{"1234567", "12:34:56", "12345", "12345a", "a23456", "+12345"}, true, 45296, 45296, 0},
+        {{"12:34:56", "093000"}, true, 34200, 34200, 0},
+        {{"234000", "235959", "000010", "001300"}, true, 85200, 780, 1},
+        // A drop of exactly 12 hours is a clock going back, one second more a new day.
+        {{"230000", "110000"}, true, 82800, 39600, 0},
+        {{"230000", "105959"}, true, 82800, 39599, 1},
+        // A time that does not count is no midnight, and the next is compared with the last
+        // that counted.
+        {{"230000", "0100", "230500"}, true, 82800, 83100, 0},
+        {{"100000", "220000", "090000", "200000", "075959"}, true, 36000, 28799, 2},
+        // Digits beyond a clock's range still count by their value.
+        {{"999999", "000000"}, true, 362439, 0, 1},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.times));
+        data_file_times times = times_after(c.times);
+        EXPECT_EQ(times.any_counted, c.any_counted);
+        if (!c.any_counted) continue;
+        EXPECT_EQ(times.first, c.first);
+        EXPECT_EQ(times.last, c.last);
+        EXPECT_EQ(times.midnights, c.midnights);
+        EXPECT_EQ(passes_midnight(times), c.midnights > 0);
+    }
+}
+
+TEST(DataFileTimes, TheFarEndStartsNextDayOnlyMoreThanTwelveHoursBeforeTheOwn) {
+    struct test_case {
+        std::vector<std::string> my, his;
+        bool next_day;
+    };
+    const std::vector<test_case> cases = {
+        {{"235800"}, {"000010"}, true},
+        {{"235800"}, {"235805"}, false},
+        {{"120000"}, {"000000"}, false},
+        {{"120001"}, {"000000"}, true},
+        // The far end reporting first by a little is the same day.
+        {{"100005"}, {"100000"}, false},
+        {{"235800"}, {"0000"}, false},
+        {{"23:58"}, {"000010"}, false},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.my[0] + " " + c.his[0]);
+        EXPECT_EQ(starts_next_day(times_after(c.his), times_after(c.my)), c.next_day);
+    }
+}
+
+TEST(DataFileTimes, NotingTimesLeavesTheLineAsItIs) {
+    memory_sink plain(true), noted(true);
+    data_file_times times{};
+    noted.sink().times = &times;
+    for (memory_sink* file : {&plain, &noted})
+        write_data_line(file->sink(), record_of({"235959", "W1AW", "8PSM", "2", "180", "15", "-3",
+                                                 "4", "110", "50"}));
+    EXPECT_EQ(noted.text(), plain.text());
+}
+
 TEST(DataHeaders, NameTheStationAndDifferInTheColumnHeader) {
     const link_stations stations = stations_of("W1AW", "DL0ABC");
     memory_sink my(true), hs(true);

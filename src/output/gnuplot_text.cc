@@ -20,13 +20,18 @@ void write_gnuplot_file_name(text_sink& out, std::string_view name) {
     bool needs_escapes = name.find_first_of("'\"`\\@") != std::string_view::npos;
     const char* quote = needs_escapes ? "\"" : "'";
     sink_write(out, quote);
-    if (!name.empty() && (name[0] == '<' || name[0] == '~')) sink_write(out, "./");
+    if (!name.empty() && (name[0] == '<' || name[0] == '~' || name[0] == '$'))
+        sink_write(out, "./");
     if (needs_escapes) {
         write_gnuplot_quoted_text(out, name);
     } else {
         sink_write(out, name);
     }
     sink_write(out, quote);
+}
+
+bool has_gnuplot_markup(std::string_view text) {
+    return text.find_first_of("^_@&~{}\\") != std::string_view::npos;
 }
 
 }  // namespace linkstat

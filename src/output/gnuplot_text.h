@@ -13,7 +13,10 @@ void write_gnuplot_quoted_text(text_sink& out, std::string_view text);
 
 // A data file name with its quotes: single quotes for an ordinary name, double quotes with the
 // escapes above for one holding a quote, backquote, backslash or "@"; "./" before a name that
-// begins with "<" (a pipe) or "~" (the home directory).
+// begins with "<" (a pipe), "~" (the home directory) or "$" (a datablock).
 void write_gnuplot_file_name(text_sink& out, std::string_view name);
+
+// Whether gnuplot's enhanced text mode would read part of the text as markup.
+bool has_gnuplot_markup(std::string_view text);
 
 }  // namespace linkstat

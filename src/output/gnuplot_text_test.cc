@@ -74,6 +74,9 @@ TEST(GnuplotTextFileName, QuotesEachNameSoGnuplotOpensThatFile) {
         {"~/lg.HIS", "'./~/lg.HIS'"},
         {"a<b.MY", "'a<b.MY'"},
         {"a~b.MY", "'a~b.MY'"},
+        // A datablock name.
+        {"$x.log.MY", "'./$x.log.MY'"},
+        {"a$b.MY", "'a$b.MY'"},
         {" <x.MY", "' <x.MY'"},
         {"./<x.MY", "'./<x.MY'"},
         // Anything single quotes cannot carry safely goes between double quotes.
@@ -87,11 +90,22 @@ TEST(GnuplotTextFileName, QuotesEachNameSoGnuplotOpensThatFile) {
         // Both at once: the prefix inside the double quotes.
         {"<@k.MY", R"("./<\100k.MY")"},
         {"~'q.HIS", R"("./~'q.HIS")"},
+        {"$@.MY", R"("./$\100.MY")"},
     };
     for (const quoting_case& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(written(write_gnuplot_file_name, c.input), c.expected);
     }
+}
+
+TEST(GnuplotTextMarkup, FindsEachCharacterThatEnhancedTextReadsAsMarkup) {
+    for (char c : std::string("^_@&~{}\\")) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(has_gnuplot_markup(std::string("AB") + c + "1"));
+        EXPECT_TRUE(has_gnuplot_markup(std::string(1, c)));
+    }
+    for (const char* plain : {"", "LINK0911.TXT", "DL1ABC", "a-b.c d", "<$%|;()[]\"'`*"})
+        EXPECT_FALSE(has_gnuplot_markup(plain)) << plain;
 }
 
 }  // namespace

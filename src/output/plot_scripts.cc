@@ -1,19 +1,58 @@
-// Plot script writing, walking one table of the seven scripts. A title is a printf-style
-// format whose %s takes a call and whose %W.Df takes a mean.
+// Plot script writing, walking one table of the seven scripts. A title is built from typed
+// pieces (text, a call, a mean), so no row can give a value where its text expects another.
 #include "output/plot_scripts.h"
 
-#include <cstdlib>
-
+#include "output/data_files.h"
 #include "output/fixed_point.h"
 #include "output/gnuplot_text.h"
 
 namespace linkstat {
 namespace {
 
-struct title_arg {
-    link_end end;
-    quantity mean_of = bias;  // unused for a call
+enum class piece { end_of_title, text, call, mean };
+
+struct title_piece {
+    piece kind;
+    const char* text;  // for a text piece
+    link_end end;      // whose call or mean
+    quantity mean_of;
 };
+
+constexpr title_piece text(const char* t) {
+    return {piece::text, t, MY, bias};
+}
+
+constexpr title_piece call(link_end end) {
+    return {piece::call, nullptr, end, bias};
+}
+
+constexpr title_piece mean(link_end end, quantity q) {
+    return {piece::mean, nullptr, end, q};
+}
+
+constexpr int max_title_pieces = 8;
+
+// The text between the title's double quotes; unused pieces end it.
+struct plot_title {
+    title_piece pieces[max_title_pieces];
+};
+
+constexpr plot_title snr_tput_title(link_end end) {
+    return {{call(end), text(": E(tpt) = "), mean(end, tput), text(" cps E(SNR) = "),
+             mean(end, SNR), text(" dB")}};
+}
+
+constexpr plot_title phs_ecc_title(link_end end) {
+    return {{call(end), text(": E(phs) = "), mean(end, phs), text(" deg. E(ecc|<= 100) = "),
+             mean(end, ecc), text("%")}};
+}
+
+constexpr plot_title dfrq_title(link_end end) {
+    return {{call(end), text(": E(dfreq) = "), mean(end, dfrq), text(" Hz")}};
+}
+
+constexpr plot_title pwr_title = {{call(MY), text(": E(pwr) = "), mean(MY, pwr), text("%   "),
+                                   call(HS), text(": E(pwr) = "), mean(HS, pwr), text("%.")}};
 
 struct plot_curve {
     link_end end;  // whose data file
@@ -24,47 +63,23 @@ struct plot_curve {
 
 struct plot_script {
     const char* name;
-    const char* title_format;
-    title_arg args[4];  // in the order of the format's placeholders
+    plot_title title;
     plot_curve curves[2];
     int curve_count;
 };
 
-constexpr const char* snr_tput_title = "set title \"%s: E(tpt) = %4.2f cps E(SNR) = %4.2f dB\"\n";
-constexpr const char* phs_ecc_title =
-    "set title \"%s: E(phs) = %4.2f deg. E(ecc|<= 100) = %4.2f%%\"\n";
-constexpr const char* dfrq_title = "set title \"%s: E(dfreq) = %4.2f Hz\"\n";
-constexpr const char* pwr_title = "set title \"%s: E(pwr) = %4.2f%%   %s: E(pwr) = %4.2f%%.\"\n";
-
 constexpr plot_script scripts[plot_script_count] = {
-    {"mysnrtpt.plt",
-     snr_tput_title,
-     {{MY}, {MY, tput}, {MY, SNR}},
-     {{MY, 4, "tpt", 1}, {MY, 5, "SNR", 3}},
-     2},
-    {"hssnrtpt.plt",
-     snr_tput_title,
-     {{HS}, {HS, tput}, {HS, SNR}},
-     {{HS, 4, "tpt", 1}, {HS, 5, "SNR", 3}},
-     2},
-    {"myphsecc.plt",
-     phs_ecc_title,
-     {{MY}, {MY, phs}, {MY, ecc}},
-     {{MY, 7, "phs", 1}, {MY, 8, "ecc", 3}},
-     2},
-    {"hsphsecc.plt",
-     phs_ecc_title,
-     {{HS}, {HS, phs}, {HS, ecc}},
-     {{HS, 7, "phs", 1}, {HS, 8, "ecc", 3}},
-     2},
-    {"mydfreq.plt", dfrq_title, {{MY}, {MY, dfrq}}, {{MY, 6, "dfreq", 1}}, 1},
-    {"hsdfreq.plt", dfrq_title, {{HS}, {HS, dfrq}}, {{HS, 6, "dfreq", 1}}, 1},
-    {"myhspwr.plt",
-     pwr_title,
-     {{MY}, {MY, pwr}, {HS}, {HS, pwr}},
-     {{MY, 9, "mypwr", 1}, {HS, 9, "hspwr", 3}},
-     2},
+    {"mysnrtpt.plt", snr_tput_title(MY), {{MY, 4, "tpt", 1}, {MY, 5, "SNR", 3}}, 2},
+    {"hssnrtpt.plt", snr_tput_title(HS), {{HS, 4, "tpt", 1}, {HS, 5, "SNR", 3}}, 2},
+    {"myphsecc.plt", phs_ecc_title(MY), {{MY, 7, "phs", 1}, {MY, 8, "ecc", 3}}, 2},
+    {"hsphsecc.plt", phs_ecc_title(HS), {{HS, 7, "phs", 1}, {HS, 8, "ecc", 3}}, 2},
+    {"mydfreq.plt", dfrq_title(MY), {{MY, 6, "dfreq", 1}}, 1},
+    {"hsdfreq.plt", dfrq_title(HS), {{HS, 6, "dfreq", 1}}, 1},
+    {"myhspwr.plt", pwr_title, {{MY, 9, "mypwr", 1}, {HS, 9, "hspwr", 3}}, 2},
 };
+
+constexpr int mean_width = 4;
+constexpr int mean_decimals = 2;
 
 constexpr const char* common_head =
     "set pointsize 1\n"
@@ -73,44 +88,86 @@ constexpr const char* common_head =
     "set xdata time\n"
     "set format x \"%H/%M/%S\"\n";
 
-void write_title(text_sink& out, const plot_script& script, const plot_inputs& in) {
-    const title_arg* arg = script.args;
-    const char* p = script.title_format;
-    while (*p) {
-        const char* plain = p;
-        while (*p && *p != '%')
-            ++p;
-        sink_write(out, std::string_view(plain, static_cast<std::size_t>(p - plain)));
-        if (!*p) break;
-        ++p;
-        if (*p == '%') {
-            sink_write(out, "%");
-            ++p;
-        } else if (*p == 's') {
-            write_gnuplot_quoted_text(out, in.stations->call[arg->end].text);
-            ++arg;
-            ++p;
+// gnuplot counts the midnights itself, from column 1 as the data file holds it; a time that
+// does not begin with six digits keeps the x that "using 1" gives it and leaves the count alone.
+constexpr const char* time_line_functions =
+    "# x is the time of day plus 24 hours for each midnight passed before the report\n"
+    "digit_at(s, i) = strstrt(\"0123456789\", s[i:i]) > 0\n"
+    "counted(s) = strlen(s) == 8 && digit_at(s, 1) && digit_at(s, 2) && digit_at(s, 4) && "
+    "digit_at(s, 5) && digit_at(s, 7) && digit_at(s, 8)\n"
+    "on_time_line(t) = counted(strcol(1)) ? "
+    "(day = day + (t < last - 43200), last = t, t + 86400 * day) : t\n";
+
+const char* call_text(const plot_inputs& in, link_end end) {
+    return in.stations->call[end].text;
+}
+
+void write_mean(text_sink& out, double value) {
+    char digits[fixed_text_size];
+    std::size_t n = format_fixed(digits, value, mean_width, mean_decimals);
+    sink_write(out, std::string_view(digits, n));
+}
+
+void write_label_end(text_sink& out, bool noenhanced) {
+    sink_write(out, noenhanced ? "\" noenhanced\n" : "\"\n");
+}
+
+void write_xlabel(text_sink& out, const plot_inputs& in) {
+    sink_write(out, "set xlabel \"[input: ");
+    write_gnuplot_quoted_text(out, in.fname0);
+    sink_write(out, "]          time (HH/MM/SS) -->");
+    write_label_end(out, has_gnuplot_markup(in.fname0));
+}
+
+void write_title(text_sink& out, const plot_title& title, const plot_inputs& in) {
+    sink_write(out, "set title \"");
+    bool markup = false;
+    for (const title_piece& p : title.pieces) {
+        if (p.kind == piece::end_of_title) break;
+        if (p.kind == piece::text) {
+            sink_write(out, p.text);
+        } else if (p.kind == piece::call) {
+            write_gnuplot_quoted_text(out, call_text(in, p.end));
+            markup = markup || has_gnuplot_markup(call_text(in, p.end));
         } else {
-            char* rest;
-            int width = static_cast<int>(std::strtol(p, &rest, 10));
-            int decimals = static_cast<int>(std::strtol(rest + 1, &rest, 10));
-            char text[fixed_text_size];
-            std::size_t n =
-                format_fixed(text, in.estimates[arg->end].avg[arg->mean_of], width, decimals);
-            sink_write(out, std::string_view(text, n));
-            ++arg;
-            p = rest + 1;  // past the "f"
+            write_mean(out, in.estimates[p.end].avg[p.mean_of]);
         }
     }
+    write_label_end(out, markup);
+}
+
+// Whether the reports of the log run over midnight, so that x must carry the day.
+bool reports_pass_midnight(const plot_inputs& in) {
+    return passes_midnight(in.times[MY]) || passes_midnight(in.times[HS]) ||
+           starts_next_day(in.times[HS], in.times[MY]);
+}
+
+// The day count a curve of the end's data file starts with.
+int first_day(const plot_inputs& in, link_end end) {
+    return end == HS && starts_next_day(in.times[HS], in.times[MY]) ? 1 : 0;
+}
+
+void write_curve_x(text_sink& out, const plot_curve& curve, const plot_inputs& in, bool days) {
+    if (!days) {
+        write_gnuplot_file_name(out, in.data_file[curve.end]);
+        sink_write(out, " using 1:");
+        return;
+    }
+    sink_write(out, "day = ");
+    sink_write_integer(out, first_day(in, curve.end));
+    sink_write(out, ", last = -1, ");
+    write_gnuplot_file_name(out, in.data_file[curve.end]);
+    sink_write(out, " using (on_time_line(timecolumn(1))):");
 }
 
 void write_curves(text_sink& out, const plot_script& script, const plot_inputs& in) {
+    bool days = reports_pass_midnight(in);
+    if (days) sink_write(out, time_line_functions);
     sink_write(out, "plot ");
     for (int c = 0; c < script.curve_count; ++c) {
         const plot_curve& curve = script.curves[c];
-        if (c > 0) sink_write(out, ",");
-        write_gnuplot_file_name(out, in.data_file[curve.end]);
-        sink_write(out, " using 1:");
+        if (c > 0) sink_write(out, days ? ", " : ",");
+        write_curve_x(out, curve, in, days);
         sink_write_integer(out, curve.column);
         sink_write(out, " title \"");
         sink_write(out, curve.key);
@@ -129,10 +186,8 @@ const char* plot_script_name(int script) {
 
 void write_plot_script(text_sink& out, int script, const plot_inputs& inputs) {
     sink_write(out, common_head);
-    sink_write(out, "set xlabel \"[input: ");
-    write_gnuplot_quoted_text(out, inputs.fname0);
-    sink_write(out, "]          time (HH/MM/SS) -->\"\n");
-    write_title(out, scripts[script], inputs);
+    write_xlabel(out, inputs);
+    write_title(out, scripts[script].title, inputs);
     write_curves(out, scripts[script], inputs);
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "input/link_stations.h"
+#include "output/data_files.h"
 #include "output/text_sink.h"
 #include "stats/link_estimates.h"
 
@@ -21,9 +22,11 @@ struct plot_inputs {
     std::string_view data_file[link_end_count];  // the .MY and .HIS names
     const link_stations* stations;
     const link_estimates* estimates;  // both ends
+    const data_file_times* times;     // both data files, after the record pass
 };
 
-// Writes script number `script` whole; its last line has no line end.
+// Writes script number `script` whole; its last line has no line end. When the reports run
+// over midnight, gnuplot is told to put each one on the day it belongs to.
 void write_plot_script(text_sink& out, int script, const plot_inputs& inputs);
 
 // Writes all seven scripts, each into its own sink, in order.
