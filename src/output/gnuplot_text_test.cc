@@ -3,28 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "unit_support.h"
 
 namespace linkstat {
 namespace {
 
-// What a writer puts into a sink on a memory stream, line ends left as they are.
+// What a writer puts into a sink, line ends left as they are.
 template <typename Writer>
 std::string written(Writer write, std::string_view text) {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
-    auto sink = std::make_unique<text_sink>();
-    open_sink(*sink, file, false);
-    write(*sink, text);
-    EXPECT_TRUE(sink_close(*sink));
-    std::string bytes(data, size);
-    std::free(data);
-    return bytes;
+    test_support::memory_sink out(false);
+    write(out.sink(), text);
+    return out.text();
 }
 
 struct quoting_case {

@@ -3,34 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "unit_support.h"
 
 namespace linkstat {
 namespace {
 
-void set_call(record_field& field, const char* call) {
-    std::memset(&field, 0, sizeof field);
-    std::strcpy(field.text, call);
-    field.len = static_cast<unsigned char>(std::strlen(call));
-}
-
-// One script as written into a sink on a memory stream.
+// One script as written into a file sink.
 std::string script_text(int script, const plot_inputs& inputs) {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&data, &size);
-    auto sink = std::make_unique<text_sink>();
-    open_sink(*sink, file, true);
-    write_plot_script(*sink, script, inputs);
-    EXPECT_TRUE(sink_close(*sink));
-    std::string bytes(data, size);
-    std::free(data);
-    return bytes;
+    test_support::memory_sink out(true);
+    write_plot_script(out.sink(), script, inputs);
+    return out.text();
 }
 
 std::string title_line(const std::string& script) {
@@ -48,10 +34,7 @@ int script_named(const char* name) {
 }
 
 TEST(PlotScriptsTitle, MeansAreRoundedByTheirExactValue) {
-    link_stations stations{};
-    set_call(stations.call[MY], "K1AAA");
-    set_call(stations.call[HS], "W9ZZZ");
-    stations.call_found[MY] = stations.call_found[HS] = true;
+    const link_stations stations = test_support::stations_of("K1AAA", "W9ZZZ");
     struct test_case {
         double my_pwr, hs_pwr;
         const char* expected;
