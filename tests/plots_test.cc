@@ -117,9 +117,9 @@ shell_result run_in(const scratch_dir& dir, const std::string& command) {
 shell_result run_linkstat_into_full_stdout(const scratch_dir& dir, const std::string& typed) {
     fs::path io = capture_dir(dir);
     write_file(io / "typed", typed);
-    std::string line = "cd " + shell_quote(dir.run().string()) + " && " +
-                       shell_quote(LINKSTAT_BINARY) + " <" + shell_quote((io / "typed").string()) +
-                       " >/dev/full 2>" + shell_quote((io / "err").string());
+    std::string line = "cd " + shell_quote(dir.run().string()) + " && " + program_command() + " <" +
+                       shell_quote((io / "typed").string()) + " >/dev/full 2>" +
+                       shell_quote((io / "err").string());
     int raw = std::system(line.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", read_file(io / "err")};
 }

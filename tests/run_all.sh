@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded fuzzing run, the unit and end-to-end suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the same suites in a release build.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the same suites in a release build, then
+# cross-built for aarch64, armhf and s390x and run under qemu-user.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,3 +19,7 @@ echo "== tests in the release build"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+for arch in aarch64 armhf s390x; do
+    bash "$root/tests/cross.sh" "$arch"
+done

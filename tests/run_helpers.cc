@@ -44,6 +44,12 @@ std::string shell_quote(const std::string& s) {
     return quoted + "'";
 }
 
+std::string program_command() {
+    // A cross-built program runs under the emulator that runs the tests themselves.
+    std::string emulator = LINKSTAT_EMULATOR;
+    return (emulator.empty() ? "" : emulator + " ") + shell_quote(LINKSTAT_BINARY);
+}
+
 run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
                         const std::vector<std::string>& args) {
     fs::path io = dir.run().parent_path() / "io";
@@ -57,7 +63,7 @@ run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
     if (measured)
         command +=
             std::string(gnu_time) + " -q -f %M -o " + shell_quote((io / "peak").string()) + " ";
-    command += shell_quote(LINKSTAT_BINARY);
+    command += program_command();
     for (const std::string& a : args)
         command += " " + shell_quote(a);
     command += " <" + shell_quote((io / "stdin").string()) + " >" +

@@ -32,6 +32,9 @@ struct run_result {
     long peak_kib;    // the program's peak resident memory in KiB; -1 without GNU time
 };
 
+// The shell words that start the built program (through the emulator in a cross build).
+std::string program_command();
+
 // Runs the program in `dir` with `typed` on standard input (and `args` on its command line).
 run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
                         const std::vector<std::string>& args = {});

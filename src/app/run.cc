@@ -141,9 +141,10 @@ int run_passes(run_state& run) {
         if (!log_read_well(run)) return 1;
     }
 
-    // The domain-error lines on the error stream come after the title on a terminal.
-    sink_flush(run.console);
-    if (!estimate_links(run.totals, run.estimates, run.console, run.errors)) return 0;
+    if (!estimate_links(run.totals, run.estimates)) {
+        say(run, "Not enough data for statistics.\n");
+        return 0;
+    }
     write_summary_body(run.console, run.outputs[summary_output], run.stations, run.totals,
                        run.estimates);
 

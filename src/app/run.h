@@ -7,9 +7,8 @@ namespace linkstat {
 
 // Asks on `console` for the log's name, reads it from `name_input`, and writes the summary,
 // the data files and the plot scripts into the current directory; a non-null `log_name` is
-// taken whole instead, with no prompt. `errors` gets write and read failures and the square
-// root's domain errors. Returns the exit status: 0 for a normal end and for too little data,
-// 1 for any failure.
+// taken whole instead, with no prompt. `errors` gets write and read failures. Returns the exit
+// status: 0 for a normal end and for too little data, 1 for any failure.
 int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
                  const char* log_name = nullptr);
 

@@ -43,6 +43,10 @@ std::uint32_t eight_digits(std::uint64_t w) {
 
 }  // namespace
 
+std::int16_t field_value_bytewise(const record_field& field) {
+    return convert_bytewise(field.text);
+}
+
 std::int16_t field_value(const record_field& field) {
     const char* p = field.text;
     if (!words_are_little_endian || is_white(p[0])) return convert_bytewise(p);

@@ -1,4 +1,5 @@
-// Tests of the 16-bit field conversion: signs, white space, stray characters and wrap-around.
+// Tests of the 16-bit field conversion, word path and byte-wise twin alike: signs, white
+// space, stray characters and wrap-around.
 #include "input/field_value.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ TEST(FieldValue, ConvertsTextToWrappedSixteenBitValue) {
     for (const conversion_case& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\"");
         EXPECT_EQ(field_value(field_of(c.text)), c.value);
+        // The twin that big-endian machines take for every field.
+        EXPECT_EQ(field_value_bytewise(field_of(c.text)), c.value);
     }
 }
 

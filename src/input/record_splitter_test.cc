@@ -142,7 +142,9 @@ TEST(RecordSplitter, SpanBoundaries) {
 }
 
 // Wherever a line is cut into spans, and even byte by byte, it is judged and split as it is
-// whole. (A line passed over has no fields to compare.)
+// whole. (A line passed over has no fields to compare.) On little-endian machines the whole
+// short lines take the word path, so this also holds it to the byte-wise path that big-endian
+// machines take for every line.
 TEST(RecordSplitter, EveryCutGivesTheWholeLineRecord) {
     const std::vector<std::string> lines = {
         "120000 DL1ABC QPSM 1 20 15 -3 10 5 100",

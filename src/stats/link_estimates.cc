@@ -1,42 +1,49 @@
-// Estimators. Every operation runs on long double (64-bit significand); values are rounded to
-// double only where a mean is stored, where the value under the root is formed and where the
-// deviation is stored.
+// Estimators. Every operation runs on a software binary float with a 64-bit significand,
+// correctly rounded to nearest-even, so no machine's own long double decides a digit. Values
+// are rounded to double only where a mean is stored, where the value under the root is formed
+// and where the deviation is stored.
 #include "stats/link_estimates.h"
 
-#include <cmath>
-#include <limits>
+#include <boost/multiprecision/cpp_bin_float.hpp>
 
 namespace linkstat {
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the printed digits depend on an extended type with a 64-bit significand");
+using extended = boost::multiprecision::cpp_bin_float_double_extended;
 
-using extended = long double;
+namespace {
 
-double link_mean(std::int64_t sum, std::int64_t n) {
-    return static_cast<double>(static_cast<extended>(sum) / static_cast<extended>(n));
+double to_double(const extended& x) {
+    return x.convert_to<double>();
 }
 
-double link_deviation(std::int64_t sum_sq, std::int64_t n, double mean, std::FILE* errors) {
-    extended d = static_cast<extended>(n - 1);
-    extended a = mean;
-    extended t1 = static_cast<extended>(sum_sq) / d;
-    extended t2 = (static_cast<extended>(n) * a) * a;
+}  // namespace
+
+double link_mean(std::int64_t sum, std::int64_t n) {
+    return to_double(extended(sum) / extended(n));
+}
+
+double link_variance(std::int64_t sum_sq, std::int64_t n, double mean) {
+    extended d(n - 1);
+    extended a(mean);
+    extended t1 = extended(sum_sq) / d;
+    extended t2 = (extended(n) * a) * a;
     extended t3 = t2 / d;
-    double v = static_cast<double>(t1 - t3);
-    if (v < 0) {
-        std::fputs("sqrt: DOMAIN error\n", errors);
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    return static_cast<double>(std::sqrt(static_cast<extended>(v)));
+    return to_double(t1 - t3);
+}
+
+double extended_sqrt(double v) {
+    return to_double(boost::multiprecision::sqrt(extended(v)));
+}
+
+double link_deviation(std::int64_t sum_sq, std::int64_t n, double mean) {
+    double v = link_variance(sum_sq, n, mean);
+    return v < 0 ? 0.0 : extended_sqrt(v);
 }
 
 namespace {
 
-bool enough_data(std::int64_t my_count, std::int64_t hs_count, text_sink& console) {
-    if (my_count >= 2 && hs_count >= 2) return true;
-    sink_write(console, "Not enough data for statistics.\n");
-    return false;
+bool enough_data(std::int64_t my_count, std::int64_t hs_count) {
+    return my_count >= 2 && hs_count >= 2;
 }
 
 std::int64_t divisor_of(const link_totals& totals, const link_estimates& estimates, int q) {
@@ -46,9 +53,8 @@ std::int64_t divisor_of(const link_totals& totals, const link_estimates& estimat
 }  // namespace
 
 bool estimate_links(const link_totals totals[link_end_count],
-                    link_estimates estimates[link_end_count], text_sink& console,
-                    std::FILE* errors) {
-    if (!enough_data(totals[MY].no_lines, totals[HS].no_lines, console)) return false;
+                    link_estimates estimates[link_end_count]) {
+    if (!enough_data(totals[MY].no_lines, totals[HS].no_lines)) return false;
     for (int q = 0; q < quantity_count; ++q) {
         if (q == ecc) continue;
         for (int end = MY; end < link_end_count; ++end) {
@@ -58,7 +64,7 @@ bool estimate_links(const link_totals totals[link_end_count],
     for (int end = MY; end < link_end_count; ++end) {
         estimates[end].no_num_ecc = totals[end].no_lines - totals[end].no_XX;
     }
-    if (!enough_data(estimates[MY].no_num_ecc, estimates[HS].no_num_ecc, console)) return false;
+    if (!enough_data(estimates[MY].no_num_ecc, estimates[HS].no_num_ecc)) return false;
     for (int end = MY; end < link_end_count; ++end) {
         estimates[end].avg[ecc] = link_mean(totals[end].sum[ecc], estimates[end].no_num_ecc);
     }
@@ -66,7 +72,7 @@ bool estimate_links(const link_totals totals[link_end_count],
         for (int end = MY; end < link_end_count; ++end) {
             estimates[end].sd[q] =
                 link_deviation(totals[end].sum_sq[q], divisor_of(totals[end], estimates[end], q),
-                               estimates[end].avg[q], errors);
+                               estimates[end].avg[q]);
         }
     }
     return true;
