@@ -63,7 +63,8 @@ void write_estimates(text_sink& out, const link_estimates estimates[link_end_cou
 void write_XX_counts(text_sink& out, const link_totals totals[link_end_count]) {
     for (int end = MY; end < link_end_count; ++end) {
         long long count = totals[end].no_XX;
-        const char plural[2] = {plural_character(count), '\0'};
+        // A blank for exactly one keeps the column: "1 time  on".
+        const char* plural = count == 1 ? " " : "s";
         sink_write(out, "Error correcting capability exceeded ");
         sink_write_integer(out, count);
         sink_write(out, " time");
@@ -104,10 +105,6 @@ void write_modulation_counts(text_sink& out, const link_totals totals[link_end_c
 }
 
 }  // namespace
-
-char plural_character(long long count) {
-    return count == 1 ? ' ' : 's';
-}
 
 void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view fname0,
                           const link_stations& stations, const char* summary_date) {

@@ -25,7 +25,4 @@ void write_summary_body(text_sink& console, text_sink& summary_file, const link_
                         const link_totals totals[link_end_count],
                         const link_estimates estimates[link_end_count]);
 
-// The character after "time": a blank for exactly one, "s" for any other count.
-char plural_character(long long count);
-
 }  // namespace linkstat

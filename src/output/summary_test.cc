@@ -19,13 +19,6 @@ using test_support::memory_sink;
 using test_support::stations_of;
 using test_support::with_crlf;
 
-TEST(PluralCharacter, IsABlankForExactlyOne) {
-    EXPECT_EQ(plural_character(0), 's');
-    EXPECT_EQ(plural_character(1), ' ');
-    EXPECT_EQ(plural_character(2), 's');
-    EXPECT_EQ(plural_character(65537), 's');
-}
-
 TEST(SummaryHeader, WritesTheConsoleTitleAndTheFileHeader) {
     struct test_case {
         const char* hs_call;
