@@ -3,6 +3,8 @@
 # installed program on the sample log: it must write what the build tree's program writes.
 set -euo pipefail
 build=$1 built=$2 sample=$3
+# A cross-built program runs under its emulator (words such as "qemu-s390x -L /usr/s390x-linux-gnu").
+read -r -a emulator <<<"${4:-}"
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-install-XXXXXX")
@@ -19,14 +21,15 @@ files=$(cd "$stage/root" && find . -type f | sed 's|^\./||' | sort)
 [[ $files == "$expected_files" ]] || fail "installed files are"$'\n'"$files"
 cmp -s "$stage/root/usr/local/share/man/man1/linkstat.1" "$root/docs/linkstat.1" ||
     fail "the installed man page differs from docs/linkstat.1"
-[[ $("$installed" --version) == $("$built" --version) ]] || fail "--version differs"
+[[ $("${emulator[@]}" "$installed" --version) == $("${emulator[@]}" "$built" --version) ]] ||
+    fail "--version differs"
 
 # The date of a run is the only thing two runs may differ in.
 for program in installed built; do
     mkdir "$stage/$program"
     cp "$sample" "$stage/$program/sample.log"
     status=0
-    (cd "$stage/$program" && "${!program}" sample.log >../$program.out 2>../$program.err) ||
+    (cd "$stage/$program" && "${emulator[@]}" "${!program}" sample.log >../$program.out 2>../$program.err) ||
         status=$?
     [[ $status == 0 ]] || fail "the $program program ended with status $status"
     sed -i 's/^#\{0,1\}Summary date: .*$/DATE/' "$stage/$program"/sample.l.*

@@ -44,6 +44,15 @@ std::string shell_quote(const std::string& s) {
     return quoted + "'";
 }
 
+std::vector<std::string> program_argv() {
+    std::vector<std::string> words;
+    std::istringstream emulator(LINKSTAT_EMULATOR);
+    for (std::string word; emulator >> word;)
+        words.push_back(word);
+    words.push_back(LINKSTAT_BINARY);
+    return words;
+}
+
 std::string program_command() {
     // A cross-built program runs under the emulator that runs the tests themselves.
     std::string emulator = LINKSTAT_EMULATOR;

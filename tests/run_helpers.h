@@ -35,6 +35,9 @@ struct run_result {
 // The shell words that start the built program (through the emulator in a cross build).
 std::string program_command();
 
+// The same as an argument vector for exec: the emulator's words, if any, then the program.
+std::vector<std::string> program_argv();
+
 // Runs the program in `dir` with `typed` on standard input (and `args` on its command line).
 run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
                         const std::vector<std::string>& args = {});

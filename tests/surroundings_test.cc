@@ -50,6 +50,12 @@ fs::path err_path(const scratch_dir& dir) {
 spawned spawn_linkstat(const scratch_dir& dir, std_fds fds, int seconds = 20) {
     if (fds.err == 0)
         fds.err = open(err_path(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Built before the fork: the child only calls what is safe there.
+    std::vector<std::string> words = program_argv();
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t child = fork();
     if (child == 0) {
         if (chdir(dir.run().c_str()) != 0) _exit(120);
@@ -65,7 +71,7 @@ spawned spawn_linkstat(const scratch_dir& dir, std_fds fds, int seconds = 20) {
                 _exit(121);
             }
         }
-        execl(LINKSTAT_BINARY, LINKSTAT_BINARY, static_cast<char*>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(122);
     }
     for (int fd : {fds.in, fds.out, fds.err})
