@@ -8,11 +8,11 @@ namespace linkstat {
 
 void route_report(status_record& record, const link_stations& stations,
                   link_totals totals[link_end_count], text_sink* const data_files[link_end_count]) {
-    const record_field& call = record.fields[secondstr];
+    padded_field call = pad_field(record.fields[secondstr]);
     bool reaches[link_end_count];
     bool reaches_any = false;
     for (int end = MY; end < link_end_count; ++end) {
-        reaches[end] = same_short_field(call, stations.call[end]);
+        reaches[end] = same_padded(call, stations.call[end]);
         reaches_any = reaches_any || reaches[end];
     }
     if (!reaches_any) return;

@@ -16,13 +16,13 @@ constexpr const char* column_headers[link_end_count] = {
 // as its whole 16-byte slot), CR LF.
 constexpr std::size_t max_data_line = 8 + (field_count - 2) * (1 + short_field_bytes) + 2;
 
-char* put_field(char* out, const record_field& field) {
+char* put_field(char* out, field_span field) {
     std::memcpy(out, field.text, short_field_bytes);
     return out + field.len;
 }
 
 // Two characters of the time, fewer where the time field is shorter.
-char* put_time_pair(char* out, const record_field& time, int at) {
+char* put_time_pair(char* out, field_span time, int at) {
     for (int i = at; i < at + 2 && i < time.len; ++i)
         *out++ = time.text[i];
     return out;
@@ -51,7 +51,7 @@ void write_data_headers(text_sink* const data_files[link_end_count], const link_
 }
 
 void write_data_line(text_sink& file, const status_record& record) {
-    const record_field& time = record.fields[firststr];
+    field_span time = record.fields[firststr];
     char* out = sink_reserve(file, max_data_line);
     out = put_time_pair(out, time, 0);
     *out++ = '/';

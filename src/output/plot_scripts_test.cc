@@ -13,7 +13,7 @@
 namespace linkstat {
 namespace {
 
-void set_call(record_field& field, const char* call) {
+void set_call(padded_field& field, const char* call) {
     std::memset(&field, 0, sizeof field);
     std::strcpy(field.text, call);
     field.len = static_cast<unsigned char>(std::strlen(call));

@@ -1,11 +1,15 @@
 // Accumulation of one report into a link end's totals.
 #include "stats/link_totals.h"
 
-#include <cstring>
-
 #include "input/field_value.h"
 
 namespace linkstat {
+namespace {
+
+// What an ecc of "XX" is written as, with the readable bytes every field has.
+constexpr char xx_replacement[short_field_bytes] = "110";
+
+}  // namespace
 
 void reset_link_totals(link_totals& totals) {
     totals = link_totals{};
@@ -14,16 +18,13 @@ void reset_link_totals(link_totals& totals) {
 report_values read_report_values(status_record& record) {
     // Every member is set below; a zeroing here would cost more than the rest of the report.
     report_values values;
-    record_field& ecc_field = record.fields[quantities[ecc].field];
-    values.ecc_XX = short_field_is(ecc_field, text_word("XX"));
-    if (values.ecc_XX) {
-        std::memcpy(ecc_field.text, "110", 4);
-        ecc_field.len = 3;
-    }
+    field_span& ecc_field = record.fields[quantities[ecc].field];
+    values.ecc_XX = ecc_field.len == 2 && ecc_field.text[0] == 'X' && ecc_field.text[1] == 'X';
+    if (values.ecc_XX) ecc_field = field_span{xx_replacement, 3};
     for (int q = 0; q < quantity_count; ++q) {
         values.value[q] = field_value(record.fields[quantities[q].field]);
     }
-    values.modulation = modulation_index(record.fields[thirdstr]);
+    values.modulation = modulation_index(pad_field(record.fields[thirdstr]));
     return values;
 }
 

@@ -19,12 +19,12 @@ constexpr modulation_word_table modulation_words = [] {
 
 }  // namespace
 
-int modulation_index(const record_field& field) {
+int modulation_index(const padded_field& field) {
     // All six compared, no early exit: the modulation changes from report to report, and a
     // loop that stops at a different name each time mispredicts its exit.
     int found = -1;
     for (int i = 0; i < modulation_count; ++i)
-        found = short_field_is(field, modulation_words.word[i]) ? i : found;
+        found = padded_is(field, modulation_words.word[i]) ? i : found;
     return found;
 }
 
