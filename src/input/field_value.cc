@@ -23,16 +23,22 @@ std::int16_t low_16_bits(std::uint32_t v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 
-// Eight ASCII digits, the first in the lowest byte, as a number: the multiply-shift SWAR parse
-// (pairs of digits, then pairs of pairs, then the two halves, each step one multiply that
-// scales the upper part by 10, 100 or 10^4 and adds it to the lower).
-std::uint32_t eight_digits(std::uint64_t w) {
-    w -= byte_ones * '0';
-    w = w * 10 + (w >> 8);
-    w = (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-         (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+// 0x80 in every byte of `d` above 9: adding 0x76 to the low seven bits carries into the top
+// bit from 10 up, and never into the next byte (the carry-free byte compare of Bit Twiddling
+// Hacks' "hasmore").
+std::uint64_t bytes_above_nine(std::uint64_t d) {
+    return (((d & byte_lows) + byte_ones * 0x76) | d) & byte_highs;
+}
+
+// Eight digit values 0 to 9, the first in the lowest byte, as a number: the multiply-shift
+// SWAR parse (pairs of digits, then pairs of pairs, then the two halves; each multiply scales
+// the upper part by 10, 100 or 10^4 and adds the lower, the last two in one 64-bit product).
+std::uint32_t eight_digits(std::uint64_t d) {
+    d = d * 10 + (d >> 8);
+    d = (((d & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+         (((d >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
         32;
-    return static_cast<std::uint32_t>(w);
+    return static_cast<std::uint32_t>(d);
 }
 
 }  // namespace
@@ -58,16 +64,17 @@ std::int16_t field_value(field_span field) {
     }
     bool negative = p[0] == '-';
     unsigned sign = negative || p[0] == '+';
-    std::uint64_t w = load_word(p + sign);
-    std::uint64_t non_digits = ~bytes_between(w, '0', '9') & byte_highs;
-    unsigned count = non_digits ? static_cast<unsigned>(std::countr_zero(non_digits)) / 8 : 8;
-    // The bytes after the field's end may be digits of an overlong run that was cut.
-    if (count > field.len - sign) count = field.len - sign;
-    if (count == 0) return 0;
+    // Digits become 0 to 9, every other byte something above 9.
+    std::uint64_t d = load_word(p + sign) ^ (byte_ones * '0');
+    // countr_zero of no flag is 64: eight digits. Past the field's end may stand the digits of
+    // an overlong run that was cut.
+    int count = std::countr_zero(bytes_above_nine(d)) / 8;
+    int limit = field.len - static_cast<int>(sign);
+    if (count > limit) count = limit;
+    if (count <= 0) return 0;
     if (count == 8) return field_value_bytewise(field);
-    // The digits move to the top bytes, with '0' filling in below them.
-    std::uint64_t aligned = (w << (8 * (8 - count))) | ((byte_ones * '0') >> (8 * count));
-    std::uint32_t digits = eight_digits(aligned);
+    // The digits move to the top bytes, zeros filling in below them.
+    std::uint32_t digits = eight_digits(d << (8 * (8 - count)));
     return low_16_bits(negative ? 0u - digits : digits);
 }
 

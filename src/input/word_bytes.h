@@ -1,4 +1,4 @@
-// Eight bytes at a time: loads, stores and a byte test on 64-bit words, for the field
+// Eight bytes at a time: loads, stores and byte constants of 64-bit words, for the field
 // conversion and the padded compares of calls and modulation names.
 #pragma once
 
@@ -33,16 +33,5 @@ constexpr std::uint64_t text_word(const char* text) {
 inline constexpr std::uint64_t byte_ones = 0x0101010101010101ull;
 inline constexpr std::uint64_t byte_highs = 0x8080808080808080ull;
 inline constexpr std::uint64_t byte_lows = 0x7F7F7F7F7F7F7F7Full;
-
-// 0x80 in every byte of `w` from `low` to `high` inclusive (both below 0x80). The classic
-// "hasbetween" SWAR test of Bit Twiddling Hacks, made exact per byte: the additions run on the
-// low seven bits only, so no carry crosses into the next byte, and bytes from 0x80 up are
-// masked out by ~w.
-inline std::uint64_t bytes_between(std::uint64_t w, unsigned char low, unsigned char high) {
-    std::uint64_t seven = w & byte_lows;
-    std::uint64_t at_least_low = seven + byte_ones * (0x80 - low);
-    std::uint64_t above_high = seven + byte_ones * (0x7F - high);
-    return at_least_low & ~above_high & ~w & byte_highs;
-}
 
 }  // namespace linkstat

@@ -24,6 +24,9 @@ report_values read_report_values(status_record& record) {
     for (int q = 0; q < quantity_count; ++q) {
         values.value[q] = field_value(record.fields[quantities[q].field]);
     }
+    // An "XX" adds nothing to the ecc sums: as a value of 0 it adds nothing either, without a
+    // branch per quantity.
+    if (values.ecc_XX) values.value[ecc] = 0;
     values.modulation = modulation_index(pad_field(record.fields[thirdstr]));
     return values;
 }
@@ -32,7 +35,6 @@ void add_report(link_totals& totals, const report_values& values) {
     ++totals.no_lines;
     if (values.modulation >= 0) ++totals.no_modulation[values.modulation];
     for (int q = 0; q < quantity_count; ++q) {
-        if (q == ecc && values.ecc_XX) continue;
         std::int64_t v = values.value[q];
         totals.sum[q] += v;
         totals.sum_sq[q] += v * v;
