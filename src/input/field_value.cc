@@ -63,7 +63,7 @@ std::int16_t field_value(field_span field) {
         return field_value_bytewise(field);
     }
     bool negative = p[0] == '-';
-    unsigned sign = negative || p[0] == '+';
+    unsigned sign = negative | (p[0] == '+');
     // Digits become 0 to 9, every other byte something above 9.
     std::uint64_t d = load_word(p + sign) ^ (byte_ones * '0');
     // countr_zero of no flag is 64: eight digits. Past the field's end may stand the digits of
@@ -75,7 +75,10 @@ std::int16_t field_value(field_span field) {
     if (count == 8) return field_value_bytewise(field);
     // The digits move to the top bytes, zeros filling in below them.
     std::uint32_t digits = eight_digits(d << (8 * (8 - count)));
-    return low_16_bits(negative ? 0u - digits : digits);
+    // Two's complement negation, (x ^ ~0) + 1, by a mask instead of a branch on the sign,
+    // which changes from field to field.
+    std::uint32_t all_ones_if_negative = 0u - negative;
+    return low_16_bits((digits ^ all_ones_if_negative) - all_ones_if_negative);
 }
 
 }  // namespace linkstat

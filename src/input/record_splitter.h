@@ -39,7 +39,7 @@ struct line_splitter {
     int field;         // the field being filled, or the next one to fill
     bool in_field;     // the last character seen belongs to a field
     unsigned char field_len[field_count];
-    char field_text[field_count][32 + short_field_bytes];
+    char field_text[field_count][time_field_capacity + short_field_bytes];
 };
 
 // Splits a piece of a line into `record`. For the last piece, the line's kind: a report,

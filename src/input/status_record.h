@@ -84,14 +84,16 @@ inline padded_field pad_field(field_span field) {
     return padded;
 }
 
-// True when both padded fields hold the same text.
+// True when both padded fields hold the same text. Both words are compared, with no early
+// exit: which call a report carries changes from line to line, and would mispredict.
 inline bool same_padded(const padded_field& a, const padded_field& b) {
-    return load_word(a.text) == load_word(b.text) && load_word(a.text + 8) == load_word(b.text + 8);
+    return ((load_word(a.text) ^ load_word(b.text)) |
+            (load_word(a.text + 8) ^ load_word(b.text + 8))) == 0;
 }
 
 // True when the padded field holds exactly the text whose padded word is `word`.
 inline bool padded_is(const padded_field& field, std::uint64_t word) {
-    return load_word(field.text) == word && load_word(field.text + 8) == 0;
+    return ((load_word(field.text) ^ word) | load_word(field.text + 8)) == 0;
 }
 
 }  // namespace linkstat
