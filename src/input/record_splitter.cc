@@ -104,6 +104,7 @@ line_kind finish_line(line_splitter& s, status_record& record, bool had_lf) {
 // spare, so that the bit after its last byte always exists.
 constexpr std::size_t window_bytes = 64;
 static_assert(window_bytes <= split_overread, "the window is read past the end of a line");
+static_assert(short_field_bytes <= split_overread, "a field left in place is read as two words");
 constexpr std::size_t window_line_max = window_bytes - 1;
 
 using byte_vector = unsigned char __attribute__((vector_size(16)));
