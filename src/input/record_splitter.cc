@@ -116,8 +116,9 @@ byte_vector load_vector(const unsigned char* p) {
     return v;
 }
 
-// The sum of a word's eight bytes, when it fits a byte: the multiply adds every byte into the
-// top one, in whichever order the bytes stand, so this holds on either byte order.
+// The sum of a word's eight bytes, when it fits in a byte: the multiply by 0x0101...01 adds
+// every byte into the top one, in whichever order the bytes stand, so it holds on either byte
+// order; no carry crosses a byte while the sum stays below 256.
 unsigned sum_of_bytes(std::uint64_t w) {
     return static_cast<unsigned>((w * byte_ones) >> 56);
 }
@@ -172,7 +173,8 @@ line_kind fill_in_place(status_record& record, const unsigned char* p, std::size
         return line_kind::passed_over;
     }
     std::uint64_t field_bytes = ~separators & ((std::uint64_t{1} << n) - 1);
-    // First and last byte of every run, walked side by side.
+    // A run starts at a field byte whose left neighbour is not one, and ends at a field byte
+    // whose right neighbour is not one; the k-th start and the k-th end belong together.
     std::uint64_t starts = field_bytes & ~(field_bytes << 1);
     std::uint64_t lasts = field_bytes & ~(field_bytes >> 1);
     int field = 0;
