@@ -23,11 +23,11 @@ std::int16_t low_16_bits(std::uint32_t v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 
-// 0x80 in every byte of `d` above 9: adding 0x76 to the low seven bits carries into the top
-// bit from 10 up, and never into the next byte (the carry-free byte compare of Bit Twiddling
-// Hacks' "hasmore").
-std::uint64_t bytes_above_nine(std::uint64_t d) {
-    return (((d & byte_lows) + byte_ones * 0x76) | d) & byte_highs;
+// 0x80 in the first byte of `d` above 9, and maybe in later ones: adding 0x76 sets the top bit
+// of a byte from 10 up, and only a byte so flagged carries into the next (Bit Twiddling Hacks'
+// "hasmore" test), so the lowest flag is exact.
+std::uint64_t first_above_nine(std::uint64_t d) {
+    return ((d + byte_ones * 0x76) | d) & byte_highs;
 }
 
 // Eight digit values 0 to 9, the first in the lowest byte, as a number: the multiply-shift
@@ -68,7 +68,7 @@ std::int16_t field_value(field_span field) {
     std::uint64_t d = load_word(p + sign) ^ (byte_ones * '0');
     // countr_zero of no flag is 64: eight digits. Past the field's end may stand the digits of
     // an overlong run that was cut.
-    int count = std::countr_zero(bytes_above_nine(d)) / 8;
+    int count = std::countr_zero(first_above_nine(d)) / 8;
     int limit = field.len - static_cast<int>(sign);
     if (count > limit) count = limit;
     if (count <= 0) return 0;

@@ -32,6 +32,5 @@ constexpr std::uint64_t text_word(const char* text) {
 
 inline constexpr std::uint64_t byte_ones = 0x0101010101010101ull;
 inline constexpr std::uint64_t byte_highs = 0x8080808080808080ull;
-inline constexpr std::uint64_t byte_lows = 0x7F7F7F7F7F7F7F7Full;
 
 }  // namespace linkstat
