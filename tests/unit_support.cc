@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace linkstat::test_support {
 
@@ -26,17 +27,23 @@ std::string memory_sink::text() {
     return std::string(data_, size_);
 }
 
-record_field field_of(std::string_view text) {
-    record_field field{};
+padded_field field_of(std::string_view text) {
+    padded_field field{};
     std::memcpy(field.text, text.data(), text.size());
     field.len = static_cast<unsigned char>(text.size());
     return field;
 }
 
+field_span span_of(std::string_view text) {
+    static std::deque<std::string> texts;
+    texts.push_back(std::string(text) + std::string(short_field_bytes, '7'));
+    return field_span{texts.back().data(), static_cast<unsigned char>(text.size())};
+}
+
 status_record record_of(const std::vector<std::string>& fields) {
     status_record record{};
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        record.fields[i] = field_of(fields[i]);
+    for (std::size_t i = 0; i < field_count; ++i)
+        record.fields[i] = span_of(i < fields.size() ? fields[i] : "");
     return record;
 }
 

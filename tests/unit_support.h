@@ -37,8 +37,12 @@ class memory_sink {
     std::unique_ptr<text_sink> sink_;
 };
 
-// A field as the splitter leaves it: the text, then zero bytes up to the end.
-record_field field_of(std::string_view text);
+// A call as discovery leaves it: the text, then zero bytes up to the end.
+padded_field field_of(std::string_view text);
+
+// A field as the splitter leaves it: a span over the text, in memory that lives as long as the
+// test program, with bytes behind it that are neither zero nor a separator.
+field_span span_of(std::string_view text);
 
 // The fields in log order; missing trailing fields stay empty, as the splitter leaves them.
 status_record record_of(const std::vector<std::string>& fields);

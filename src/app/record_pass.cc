@@ -2,31 +2,28 @@
 // so both ends see the same record.
 #include "app/record_pass.h"
 
-#include "output/data_files.h"
-
 namespace linkstat {
 
 void route_report(status_record& record, const link_stations& stations,
-                  link_totals totals[link_end_count], text_sink* const data_files[link_end_count]) {
-    const record_field& call = record.fields[secondstr];
-    bool reaches[link_end_count];
-    bool reaches_any = false;
-    for (int end = MY; end < link_end_count; ++end) {
-        reaches[end] = same_short_field(call, stations.call[end]);
-        reaches_any = reaches_any || reaches[end];
-    }
-    if (!reaches_any) return;
+                  link_totals totals[link_end_count], data_file data_files[link_end_count]) {
+    padded_field call = pad_field(record.fields[secondstr]);
+    bool to_MY = same_padded(call, stations.call[MY]);
+    bool to_HS = same_padded(call, stations.call[HS]);
+    if (!(to_MY || to_HS)) return;
     report_values values = read_report_values(record);
-    for (int end = MY; end < link_end_count; ++end) {
-        if (!reaches[end]) continue;
-        add_report(totals[end], values);
-        write_data_line(*data_files[end], record);
+    // The end is picked by value, not by a branch: the reports of the two ends alternate
+    // unpredictably, while "some end" and "both ends" hold for a whole log.
+    int first = to_MY ? MY : HS;
+    add_report(totals[first], values);
+    write_data_line(data_files[first], record);
+    if (to_MY && to_HS) {
+        add_report(totals[HS], values);
+        write_data_line(data_files[HS], record);
     }
 }
 
 void run_record_pass(status_reader& reader, const link_stations& stations,
-                     link_totals totals[link_end_count],
-                     text_sink* const data_files[link_end_count]) {
+                     link_totals totals[link_end_count], data_file data_files[link_end_count]) {
     status_record record;
     for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;) {
         if (kind == line_kind::report) route_report(record, stations, totals, data_files);

@@ -3,7 +3,7 @@
 
 #include "input/line_reader.h"
 #include "input/link_stations.h"
-#include "output/text_sink.h"
+#include "output/data_files.h"
 #include "stats/link_totals.h"
 
 namespace linkstat {
@@ -11,11 +11,10 @@ namespace linkstat {
 // Counts one report into every end whose call equals the report's and writes it to that
 // end's data file. With both calls the same text, both ends receive it.
 void route_report(status_record& record, const link_stations& stations,
-                  link_totals totals[link_end_count], text_sink* const data_files[link_end_count]);
+                  link_totals totals[link_end_count], data_file data_files[link_end_count]);
 
 // Routes every report of the log, from where the reader stands to the end of the log.
 void run_record_pass(status_reader& reader, const link_stations& stations,
-                     link_totals totals[link_end_count],
-                     text_sink* const data_files[link_end_count]);
+                     link_totals totals[link_end_count], data_file data_files[link_end_count]);
 
 }  // namespace linkstat

@@ -36,7 +36,7 @@ class RouteReport : public testing::Test {
   public:
     void route(const link_stations& stations, std::vector<std::string> fields) {
         status_record record = record_of(fields);
-        text_sink* const files[link_end_count] = {&my_file.sink(), &hs_file.sink()};
+        data_file files[link_end_count] = {{&my_file.sink(), {}}, {&hs_file.sink(), {}}};
         route_report(record, stations, totals, files);
     }
 
@@ -124,7 +124,7 @@ TEST(RunRecordPass, RoutesEveryReportOfTheLogFromItsFirstLine) {
     for (link_totals& t : totals)
         reset_link_totals(t);
     memory_sink my_file(true), hs_file(true);
-    text_sink* const files[link_end_count] = {&my_file.sink(), &hs_file.sink()};
+    data_file files[link_end_count] = {{&my_file.sink(), {}}, {&hs_file.sink(), {}}};
     run_record_pass(*reader, stations, totals, files);
     std::fclose(file);
 

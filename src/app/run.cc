@@ -36,7 +36,7 @@ struct run_state {
     link_stations stations;
     link_totals totals[link_end_count];
     link_estimates estimates[link_end_count];
-    data_file_times times[link_end_count];
+    data_file data_files[link_end_count];
 };
 
 void say(run_state& run, const std::string& text) {
@@ -121,10 +121,8 @@ typed_name take_log_name(run_state& run, std::FILE* name_input, const char* log_
 }
 
 int run_passes(run_state& run) {
-    text_sink* data_files[link_end_count] = {&run.outputs[my_data_output],
-                                             &run.outputs[his_data_output]};
-    for (int end = MY; end < link_end_count; ++end)
-        data_files[end]->times = &run.times[end];
+    run.data_files[MY] = {&run.outputs[my_data_output], {}};
+    run.data_files[HS] = {&run.outputs[his_data_output], {}};
     for (link_totals& totals : run.totals)
         reset_link_totals(totals);
     reset_link_stations(run.stations);
@@ -135,9 +133,9 @@ int run_passes(run_state& run) {
     rewind_status_reader(run.reader);
 
     write_summary_header(run.console, run.outputs[summary_output], run.fname0, run.stations, run.s);
-    write_data_headers(data_files, run.stations, run.fname0, run.s);
+    write_data_headers(run.data_files, run.stations, run.fname0, run.s);
     if (both_stations_found(run.stations)) {
-        run_record_pass(run.reader, run.stations, run.totals, data_files);
+        run_record_pass(run.reader, run.stations, run.totals, run.data_files);
         if (!log_read_well(run)) return 1;
     }
 
@@ -155,7 +153,7 @@ int run_passes(run_state& run) {
                        {run.output_names[my_data_output], run.output_names[his_data_output]},
                        &run.stations,
                        run.estimates,
-                       run.times};
+                       {run.data_files[MY].times, run.data_files[HS].times}};
     write_plot_scripts(scripts, inputs);
     return 0;
 }

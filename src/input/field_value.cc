@@ -15,52 +15,70 @@ bool is_white(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 std::int16_t low_16_bits(std::uint32_t v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 
-std::int16_t convert_bytewise(const char* p) {
-    while (is_white(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    // Unsigned arithmetic wraps modulo 2^32, which keeps the low 16 bits exact.
-    std::uint32_t digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        digits = digits * 10u + static_cast<std::uint32_t>(*p - '0');
-    return low_16_bits(negative ? 0u - digits : digits);
+// 0x80 in the first byte of `d` above 9, and maybe in later ones: adding 0x76 sets the top bit
+// of a byte from 10 up, and only a byte so flagged carries into the next (Bit Twiddling Hacks'
+// "hasmore" test), so the lowest flag is exact.
+std::uint64_t first_above_nine(std::uint64_t d) {
+    return ((d + byte_ones * 0x76) | d) & byte_highs;
 }
 
-// Eight ASCII digits, the first in the lowest byte, as a number.
-std::uint32_t eight_digits(std::uint64_t w) {
-    w -= byte_ones * '0';
-    w = w * 10 + (w >> 8);
-    w = (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-         (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+// Eight digit values 0 to 9, the first in the lowest byte, as a number: the multiply-shift
+// SWAR parse (pairs of digits, then pairs of pairs, then the two halves; each multiply scales
+// the upper part by 10, 100 or 10^4 and adds the lower, the last two in one 64-bit product).
+std::uint32_t eight_digits(std::uint64_t d) {
+    d = d * 10 + (d >> 8);
+    d = (((d & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+         (((d >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
         32;
-    return static_cast<std::uint32_t>(w);
+    return static_cast<std::uint32_t>(d);
 }
 
 }  // namespace
 
-std::int16_t field_value_bytewise(const record_field& field) {
-    return convert_bytewise(field.text);
+std::int16_t field_value_bytewise(field_span field) {
+    const char* p = field.text;
+    const char* end = p + field.len;
+    while (p < end && is_white(*p))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // Unsigned arithmetic wraps modulo 2^32, which keeps the low 16 bits exact.
+    std::uint32_t digits = 0;
+    for (; p < end && is_digit(*p); ++p)
+        digits = digits * 10u + static_cast<std::uint32_t>(*p - '0');
+    return low_16_bits(negative ? 0u - digits : digits);
 }
 
-std::int16_t field_value(const record_field& field) {
+std::int16_t field_value(field_span field) {
     const char* p = field.text;
-    if (!words_are_little_endian || is_white(p[0])) return convert_bytewise(p);
+    if (!words_are_little_endian || field.len == 0 || is_white(p[0])) {
+        return field_value_bytewise(field);
+    }
     bool negative = p[0] == '-';
-    std::size_t sign = negative || p[0] == '+';
-    std::uint64_t w = load_word(p + sign);
-    std::uint64_t non_digits = ~bytes_between(w, '0', '9') & byte_highs;
-    unsigned count = non_digits ? static_cast<unsigned>(std::countr_zero(non_digits)) / 8 : 8;
-    if (count == 0) return 0;
-    if (count == 8) return convert_bytewise(p);
-    // The digits move to the top bytes, with '0' filling in below them.
-    std::uint64_t aligned = (w << (8 * (8 - count))) | ((byte_ones * '0') >> (8 * count));
-    std::uint32_t digits = eight_digits(aligned);
-    return low_16_bits(negative ? 0u - digits : digits);
+    unsigned sign = negative | (p[0] == '+');
+    // Digits become 0 to 9, every other byte something above 9.
+    std::uint64_t d = load_word(p + sign) ^ (byte_ones * '0');
+    // countr_zero of no flag is 64: eight digits. Past the field's end may stand the digits of
+    // an overlong run that was cut.
+    int count = std::countr_zero(first_above_nine(d)) / 8;
+    int limit = field.len - static_cast<int>(sign);
+    if (count > limit) count = limit;
+    if (count <= 0) return 0;
+    if (count == 8) return field_value_bytewise(field);
+    // The digits move to the top bytes, zeros filling in below them.
+    std::uint32_t digits = eight_digits(d << (8 * (8 - count)));
+    // Two's complement negation, (x ^ ~0) + 1, by a mask instead of a branch on the sign,
+    // which changes from field to field.
+    std::uint32_t all_ones_if_negative = 0u - negative;
+    return low_16_bits((digits ^ all_ones_if_negative) - all_ones_if_negative);
 }
 
 }  // namespace linkstat

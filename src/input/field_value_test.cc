@@ -13,7 +13,7 @@
 namespace linkstat {
 namespace {
 
-using test_support::field_of;
+using test_support::span_of;
 
 struct conversion_case {
     std::string text;
@@ -58,9 +58,9 @@ TEST(FieldValue, ConvertsTextToWrappedSixteenBitValue) {
     };
     for (const conversion_case& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\"");
-        EXPECT_EQ(field_value(field_of(c.text)), c.value);
+        EXPECT_EQ(field_value(span_of(c.text)), c.value);
         // The twin that big-endian machines take for every field.
-        EXPECT_EQ(field_value_bytewise(field_of(c.text)), c.value);
+        EXPECT_EQ(field_value_bytewise(span_of(c.text)), c.value);
     }
 }
 

@@ -1,5 +1,6 @@
-// Reads the status log line by line through one fixed buffer and hands out its report lines.
-// The log ends at the end of the file or at its first Ctrl-Z byte.
+// Reads the status log through one fixed buffer: the line source hands out its lines (a line
+// longer than the buffer in pieces), and the splitter turns each into a record. The log ends
+// at the end of the file or at its first Ctrl-Z byte.
 #pragma once
 
 #include <cstddef>
@@ -12,20 +13,20 @@ namespace linkstat {
 
 inline constexpr std::size_t read_buffer_size = 128 * 1024;
 
-// The reader's whole state: the stream, its position in the buffer and whether the log has ended.
-struct status_reader {
+// The line source: the stream, its position in the buffer and whether the log has ended.
+struct line_source {
     std::FILE* file;
     std::size_t next;  // first unread byte of buffer
     std::size_t end;   // end of the bytes read into buffer
     bool at_end;       // nothing more comes from the file (its end or a Ctrl-Z)
     bool failed;       // a read failed; stays set across a rewind
+    bool in_line;      // a piece of the current line has been handed out already
     unsigned char buffer[read_buffer_size + split_overread];
 };
 
-enum class line_kind {
-    end_of_log,   // no character was left to take
-    passed_over,  // a comment, an empty or a short line
-    report,       // an accepted line: the record holds its fields
+// The reader's whole state: the line source (whose `failed` the run reports) and the splitter.
+struct status_reader : line_source {
+    line_splitter splitter;
 };
 
 // Starts reading the open log `file` from its current position.
@@ -34,7 +35,12 @@ void open_status_reader(status_reader& reader, std::FILE* file);
 // Goes back to the log's first byte; a Ctrl-Z seen earlier no longer ends anything.
 void rewind_status_reader(status_reader& reader);
 
-// Reads the next line; fills `record` when it is a report.
+// The next whole line, or the next piece of a line longer than the buffer; false at the end
+// of the log. The bytes stay valid until the next call.
+bool next_line_piece(line_source& source, line_piece& piece);
+
+// Reads the next line; fills `record` when it is a report. Its fields point into the reader
+// and stay valid until the next read.
 line_kind read_status_record(status_reader& reader, status_record& record);
 
 }  // namespace linkstat

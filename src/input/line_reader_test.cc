@@ -85,22 +85,23 @@ class LineReaderTest : public testing::Test {
         open_status_reader(*reader_, file_);
     }
 
-    // One read; a report's fields must be cut, terminated and zero-padded as the record
-    // promises, since calls are compared word by word.
+    // One read; a report's fields must be cut as the record promises, and a short field's
+    // padded form must hold its text and zero bytes behind it, since calls compare as words.
     got_line read_one() {
         line_kind kind = read_status_record(*reader_, record_);
         got_line got{kind, {}};
         if (kind != line_kind::report) return got;
         for (int i = 0; i < field_count; ++i) {
-            const record_field& f = record_.fields[i];
+            field_span f = record_.fields[i];
             SCOPED_TRACE("field " + std::to_string(i));
             EXPECT_LE(f.len, capacity_of(i));
-            EXPECT_EQ(strnlen(f.text, sizeof f.text), f.len);
             if (i != firststr) {
+                padded_field padded = pad_field(f);
+                EXPECT_EQ(std::string(padded.text, f.len), std::string(f.text, f.len));
                 for (std::size_t b = f.len; b < short_field_bytes; ++b)
-                    EXPECT_EQ(f.text[b], 0);
+                    EXPECT_EQ(padded.text[b], 0);
             }
-            got.fields.emplace_back(f.text, std::min<std::size_t>(f.len, sizeof f.text));
+            got.fields.emplace_back(f.text, f.len);
         }
         return got;
     }

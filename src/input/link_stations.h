@@ -10,7 +10,7 @@ enum link_end { MY, HS, link_end_count };
 
 // The two calls and whether each was found; a call not found is empty text.
 struct link_stations {
-    record_field call[link_end_count];
+    padded_field call[link_end_count];
     bool call_found[link_end_count];
 };
 

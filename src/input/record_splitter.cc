@@ -1,7 +1,8 @@
 // Splitting a line into fields: blanks, tabs, commas and the other white space separate
 // fields; CR bytes vanish; a NUL ends the line's text. A typical report line (shorter than
-// 64 bytes, no CR or NUL inside) is classified with word operations in one go; every other
-// line streams through the byte-wise path, which gives the same fields.
+// 64 bytes, no CR or NUL inside) is classified 16 bytes at a time and its fields are left in
+// place in the line; every other line streams through the byte-wise path, which copies the
+// fields aside and gives the same record.
 #include "input/record_splitter.h"
 
 #include <array>
@@ -13,9 +14,13 @@
 namespace linkstat {
 namespace {
 
+constexpr std::int64_t min_report_length = 39;
+
+// ---- byte-wise path ----
+
 enum byte_kind : unsigned char { field_byte, separator_byte, cr_byte, nul_byte };
 
-constexpr std::array<byte_kind, 256> make_byte_kinds() {
+constexpr std::array<byte_kind, 256> byte_kinds = [] {
     std::array<byte_kind, 256> kinds{};
     for (auto& k : kinds)
         k = field_byte;
@@ -24,155 +29,32 @@ constexpr std::array<byte_kind, 256> make_byte_kinds() {
     kinds['\r'] = cr_byte;
     kinds[0] = nul_byte;
     return kinds;
+}();
+
+void begin_line(line_splitter& s) {
+    s.len = 0;
+    s.started = s.comment = s.cut = s.in_field = false;
+    s.field = 0;
+    std::memset(s.field_len, 0, sizeof s.field_len);
 }
 
-constexpr std::array<byte_kind, 256> byte_kinds = make_byte_kinds();
-
-constexpr std::int64_t min_report_length = 39;
-
-void append_to_field(split_state& state, status_record& record, const unsigned char* from,
-                     std::size_t n) {
-    if (state.field >= field_count) return;
-    record_field& f = record.fields[state.field];
-    std::size_t room = capacity_of(state.field) - f.len;
+void append_to_field(line_splitter& s, const unsigned char* from, std::size_t n) {
+    if (s.field >= field_count) return;
+    std::size_t room = capacity_of(s.field) - s.field_len[s.field];
     if (n > room) n = room;
-    std::memcpy(f.text + f.len, from, n);
-    f.len = static_cast<unsigned char>(f.len + n);
-    f.text[f.len] = '\0';
+    std::memcpy(s.field_text[s.field] + s.field_len[s.field], from, n);
+    s.field_len[s.field] = static_cast<unsigned char>(s.field_len[s.field] + n);
 }
 
-// Masks that keep the first n bytes of a field's two words, n from 0 to 9.
-constexpr std::array<std::uint64_t, field_capacity + 1> first_word_masks = [] {
-    std::array<std::uint64_t, field_capacity + 1> masks{};
-    for (unsigned n = 0; n <= field_capacity; ++n)
-        masks[n] = n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
-    return masks;
-}();
-constexpr std::array<std::uint64_t, field_capacity + 1> second_word_masks = [] {
-    std::array<std::uint64_t, field_capacity + 1> masks{};
-    for (unsigned n = 9; n <= field_capacity; ++n)
-        masks[n] = (1ull << (8 * (n - 8))) - 1;
-    return masks;
-}();
-
-// A whole field from the line in one go; the bytes after it come along and are masked off.
-void put_time_field(record_field& f, const unsigned char* from, unsigned n) {
-    if (n > time_field_capacity) n = time_field_capacity;
-    std::memcpy(f.text, from, sizeof f.text);
-    f.text[n] = '\0';
-    f.len = static_cast<unsigned char>(n);
-}
-
-void put_short_field(record_field& f, const unsigned char* from, unsigned n) {
-    n = n < field_capacity ? n : static_cast<unsigned>(field_capacity);
-    store_word(f.text, load_word(from) & first_word_masks[n]);
-    store_word(f.text + 8, load_word(from + 8) & second_word_masks[n]);
-    f.len = static_cast<unsigned char>(n);
-}
-
-// The longest line the word path takes; one bit more serves as a separator after its end.
-constexpr std::size_t word_path_max = 63;
-
-void clear_fields(status_record& record, int from) {
-    for (int field = from; field < field_count; ++field) {
-        record_field& f = record.fields[field];
-        store_word(f.text, 0);
-        store_word(f.text + 8, 0);
-        f.len = 0;
-    }
-}
-
-// Fills the record from a line of `n` bytes without CR or NUL whose separators are known.
-bool fill_fields(status_record& record, const unsigned char* p, std::size_t n,
-                 std::uint64_t separators) {
-    bool accepted = p[0] != '#' && static_cast<std::int64_t>(n) + 1 >= min_report_length;
-    int field = 0;
-    if (accepted) {
-        std::uint64_t inside = (std::uint64_t{1} << n) - 1;
-        separators |= ~inside;
-        std::uint64_t field_bytes = ~separators;
-        // First and last byte of every run, walked side by side.
-        std::uint64_t starts = field_bytes & ~(field_bytes << 1);
-        std::uint64_t lasts = field_bytes & ~(field_bytes >> 1);
-        for (; starts && field < field_count; ++field) {
-            unsigned start = static_cast<unsigned>(std::countr_zero(starts));
-            unsigned length = static_cast<unsigned>(std::countr_zero(lasts)) - start + 1;
-            starts &= starts - 1;
-            lasts &= lasts - 1;
-            if (field == firststr) {
-                put_time_field(record.fields[field], p + start, length);
-            } else {
-                put_short_field(record.fields[field], p + start, length);
-            }
-        }
-    }
-    clear_fields(record, field);
-    return accepted;
-}
-
-// Separators, CR/NUL and LF among the first `limit` bytes at p, eight at a time, up to the
-// first LF. Bytes from 0x2D up are never separators, so a word whose only low bytes are
-// blanks, the usual case, needs no closer look.
-struct line_scan {
-    std::uint64_t separators;  // bit i: byte i separates fields
-    std::uint64_t specials;    // bit i: byte i is a CR or a NUL
-    std::size_t lf;            // position of the first LF, or limit
-};
-
-line_scan scan_words(const unsigned char* p, std::size_t limit) {
-    line_scan scan{0, 0, limit};
-    for (std::size_t at = 0; at < limit; at += 8) {
-        std::uint64_t w = load_word(p + at);
-        std::uint64_t blanks = bytes_equal(w, ' ');
-        if ((bytes_below(w, 0x2D) & ~blanks) == 0) {
-            scan.separators |= std::uint64_t{byte_flags_to_bits(blanks)} << at;
-            continue;
-        }
-        std::uint64_t separators = blanks | bytes_equal(w, ',') | bytes_between(w, '\t', '\f');
-        std::uint64_t specials = bytes_equal(w, '\r') | bytes_equal(w, 0);
-        scan.separators |= std::uint64_t{byte_flags_to_bits(separators)} << at;
-        scan.specials |= std::uint64_t{byte_flags_to_bits(specials)} << at;
-        if (std::uint64_t lfs = bytes_equal(w, '\n')) {
-            std::size_t first = at + static_cast<std::size_t>(std::countr_zero(lfs)) / 8;
-            if (first < limit) {
-                scan.lf = first;
-                break;
-            }
-        }
-    }
-    return scan;
-}
-
-// Splits a short line without CR or NUL; false when the line is not of that kind.
-bool split_by_words(status_record& record, const unsigned char* p, std::size_t n, bool& accepted) {
-    if (!words_are_little_endian || n > word_path_max) return false;
-    line_scan scan = scan_words(p, n);
-    if (scan.specials & ((std::uint64_t{1} << n) - 1)) return false;
-    accepted = fill_fields(record, p, n, scan.separators);
-    return true;
-}
-
-}  // namespace
-
-void begin_split(split_state& state, status_record& record) {
-    state = split_state{};
-    for (record_field& f : record.fields) {
-        store_word(f.text, 0);
-        store_word(f.text + 8, 0);
-        f.len = 0;
-    }
-}
-
-void split_span(split_state& state, status_record& record, const unsigned char* p,
-                const unsigned char* end) {
-    if (state.comment || state.cut) return;
-    if (!state.started) {
+void split_bytes(line_splitter& s, const unsigned char* p, const unsigned char* end) {
+    if (s.comment || s.cut) return;
+    if (!s.started) {
         while (p < end && *p == '\r')
             ++p;
         if (p == end) return;
-        state.started = true;
+        s.started = true;
         if (*p == '#') {
-            state.comment = true;
+            s.comment = true;
             return;
         }
     }
@@ -182,17 +64,17 @@ void split_span(split_state& state, status_record& record, const unsigned char* 
                 const unsigned char* run = p;
                 while (p < end && byte_kinds[*p] == field_byte)
                     ++p;
-                state.in_field = true;
-                append_to_field(state, record, run, static_cast<std::size_t>(p - run));
-                state.len += p - run;
+                s.in_field = true;
+                append_to_field(s, run, static_cast<std::size_t>(p - run));
+                s.len += p - run;
                 break;
             }
             case separator_byte:
-                if (state.in_field) {
-                    state.in_field = false;
-                    ++state.field;
+                if (s.in_field) {
+                    s.in_field = false;
+                    ++s.field;
                 }
-                ++state.len;
+                ++s.len;
                 ++p;
                 break;
             case cr_byte:
@@ -200,39 +82,143 @@ void split_span(split_state& state, status_record& record, const unsigned char* 
                 ++p;
                 break;
             case nul_byte:
-                state.cut = true;
+                s.cut = true;
                 return;
         }
     }
 }
 
-bool split_accepted(const split_state& state, bool had_lf) {
-    std::int64_t len = state.len + (had_lf && !state.cut ? 1 : 0);
-    return !state.comment && len >= min_report_length;
+line_kind finish_line(line_splitter& s, status_record& record, bool had_lf) {
+    // CR bytes alone at the end of the log are no line.
+    if (!s.started && !had_lf) return line_kind::end_of_log;
+    std::int64_t len = s.len + (had_lf && !s.cut ? 1 : 0);
+    if (s.comment || len < min_report_length) return line_kind::passed_over;
+    for (int f = 0; f < field_count; ++f)
+        record.fields[f] = field_span{s.field_text[f], s.field_len[f]};
+    return line_kind::report;
 }
 
-bool split_line(split_state& state, status_record& record, const unsigned char* begin,
-                const unsigned char* lf) {
-    const unsigned char* end = lf;
-    if (end > begin && end[-1] == '\r') --end;
-    bool accepted;
-    if (split_by_words(record, begin, static_cast<std::size_t>(end - begin), accepted)) {
-        return accepted;
+// ---- vector path ----
+
+// The window that the vector path classifies at once; a line must fit it with one byte to
+// spare, so that the bit after its last byte always exists.
+constexpr std::size_t window_bytes = 64;
+static_assert(window_bytes <= split_overread, "the window is read past the end of a line");
+static_assert(short_field_bytes <= split_overread, "a field left in place is read as two words");
+constexpr std::size_t window_line_max = window_bytes - 1;
+
+using byte_vector = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t vector_bytes = sizeof(byte_vector);
+
+byte_vector load_vector(const unsigned char* p) {
+    byte_vector v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The sum of a word's eight bytes, when it fits in a byte: the multiply by 0x0101...01 adds
+// every byte into the top one, in whichever order the bytes stand, so it holds on either byte
+// order; no carry crosses a byte while the sum stays below 256.
+unsigned sum_of_bytes(std::uint64_t w) {
+    return static_cast<unsigned>((w * byte_ones) >> 56);
+}
+
+// A comparison result (0 or 0xFF per byte) as 16 bits, bit i for byte i: each byte keeps its
+// own bit, and the bytes of each half are summed, which needs no byte order.
+unsigned vector_bits(byte_vector flags) {
+    const byte_vector places = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    byte_vector bits = flags & places;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &bits, sizeof halves);
+    return sum_of_bytes(halves[0]) | sum_of_bytes(halves[1]) << 8;
+}
+
+// True when any byte of the vector is non-zero.
+bool any_byte(byte_vector v) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+byte_vector is_separator(byte_vector v) {
+    // Tab, LF, VT and FF are 9 to 12: one unsigned compare after the subtraction.
+    return static_cast<byte_vector>(v == ' ') | static_cast<byte_vector>(v == ',') |
+           static_cast<byte_vector>(static_cast<byte_vector>(v - '\t') < 4);
+}
+
+byte_vector is_cr_or_nul(byte_vector v) {
+    return static_cast<byte_vector>(v == '\r') | static_cast<byte_vector>(v == 0);
+}
+
+// Separator bits of the first `n` bytes at p (n at most window_line_max), or false when a CR
+// or a NUL stands among them.
+bool classify_window(const unsigned char* p, std::size_t n, std::uint64_t& separators) {
+    const byte_vector positions = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    byte_vector specials = {};
+    separators = 0;
+    for (std::size_t at = 0; at < window_bytes; at += vector_bytes) {
+        byte_vector v = load_vector(p + at);
+        byte_vector inside = static_cast<byte_vector>(positions + static_cast<unsigned char>(at) <
+                                                      static_cast<unsigned char>(n));
+        specials |= is_cr_or_nul(v) & inside;
+        separators |= std::uint64_t{vector_bits(is_separator(v))} << at;
     }
-    begin_split(state, record);
-    split_span(state, record, begin, lf);
-    return split_accepted(state, true);
+    return !any_byte(specials);
 }
 
-int split_short_line(status_record& record, const unsigned char* p, std::size_t available,
-                     bool& accepted) {
-    if (!words_are_little_endian) return -1;
-    line_scan scan = scan_words(p, available < 64 ? available : 64);
-    if (scan.lf == (available < 64 ? available : 64)) return -1;
-    std::size_t n = scan.lf > 0 && p[scan.lf - 1] == '\r' ? scan.lf - 1 : scan.lf;
-    if (scan.specials & ((std::uint64_t{1} << n) - 1)) return -1;
-    accepted = fill_fields(record, p, n, scan.separators);
-    return static_cast<int>(scan.lf);
+// Fills the record with spans of the line of `n` bytes at p, whose separator bits are known.
+line_kind fill_in_place(status_record& record, const unsigned char* p, std::size_t n,
+                        std::uint64_t separators) {
+    if (p[0] == '#' || static_cast<std::int64_t>(n) + 1 < min_report_length) {
+        return line_kind::passed_over;
+    }
+    std::uint64_t field_bytes = ~separators & ((std::uint64_t{1} << n) - 1);
+    // A run starts at a field byte whose left neighbour is not one, and ends at a field byte
+    // whose right neighbour is not one; the k-th start and the k-th end belong together.
+    std::uint64_t starts = field_bytes & ~(field_bytes << 1);
+    std::uint64_t lasts = field_bytes & ~(field_bytes >> 1);
+    int field = 0;
+    for (; starts && field < field_count; ++field) {
+        unsigned start = static_cast<unsigned>(std::countr_zero(starts));
+        unsigned length = static_cast<unsigned>(std::countr_zero(lasts)) - start + 1;
+        starts &= starts - 1;
+        lasts &= lasts - 1;
+        std::size_t capacity = capacity_of(field);
+        record.fields[field] =
+            field_span{reinterpret_cast<const char*>(p + start),
+                       static_cast<unsigned char>(length < capacity ? length : capacity)};
+    }
+    for (; field < field_count; ++field)
+        record.fields[field] = field_span{no_text, 0};
+    return line_kind::report;
+}
+
+// The vector path's part: a whole line that ends with its LF, fits the window (a last CR
+// dropped) and holds no other CR or NUL. False leaves the line to the byte-wise path.
+bool split_in_place(status_record& record, const line_piece& piece, line_kind& kind) {
+    if (!piece.starts_line || !piece.ends_line || !piece.had_lf) return false;
+    std::size_t n = piece.size;
+    if (n > 0 && piece.bytes[n - 1] == '\r') --n;
+    std::uint64_t separators;
+    if (n > window_line_max || !classify_window(piece.bytes, n, separators)) return false;
+    kind = fill_in_place(record, piece.bytes, n, separators);
+    return true;
+}
+
+}  // namespace
+
+line_kind split_line_bytewise(line_splitter& splitter, status_record& record,
+                              const line_piece& piece) {
+    if (piece.starts_line) begin_line(splitter);
+    split_bytes(splitter, piece.bytes, piece.bytes + piece.size);
+    if (!piece.ends_line) return line_kind::passed_over;
+    return finish_line(splitter, record, piece.had_lf);
+}
+
+line_kind split_line(line_splitter& splitter, status_record& record, const line_piece& piece) {
+    line_kind kind;
+    if (split_in_place(record, piece, kind)) return kind;
+    return split_line_bytewise(splitter, record, piece);
 }
 
 }  // namespace linkstat

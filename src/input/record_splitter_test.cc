@@ -1,9 +1,12 @@
-// Tests of the record splitter where a line reaches it in several spans: fields, CR bytes,
-// comments, NUL bytes and the length count across span boundaries.
+// Tests of the record splitter: a line in several pieces (fields, CR bytes, comments, NUL
+// bytes and the length count across piece boundaries), and the fast path held against the
+// byte-wise reference on every short line that can tell them apart.
 #include "input/record_splitter.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,32 +15,46 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<std::string> fields_of(const status_record& record) {
+// What a split gave: the kind, and for a report its fields, copied out before the splitter's
+// room is reused.
+struct split_result {
+    line_kind kind;
     std::vector<std::string> fields;
-    for (const record_field& f : record.fields)
-        fields.emplace_back(f.text, f.len);
-    return fields;
+    bool operator==(const split_result&) const = default;
+};
+
+void PrintTo(const split_result& r, std::ostream* os) {
+    *os << static_cast<int>(r.kind);
+    for (const std::string& f : r.fields)
+        *os << " [" << f << "]";
 }
 
-// Feeds `spans` one after another, each from its own buffer with readable bytes behind it.
-bool split_spans(const std::vector<std::string>& spans, bool had_lf, status_record& record) {
-    split_state state;
-    begin_split(state, record);
-    for (const std::string& span : spans) {
-        std::vector<unsigned char> bytes(span.begin(), span.end());
-        bytes.resize(span.size() + split_overread, 0xEE);
-        split_span(state, record, bytes.data(), bytes.data() + span.size());
+split_result result_of(line_kind kind, const status_record& record) {
+    split_result r{kind, {}};
+    if (kind == line_kind::report) {
+        for (const field_span& f : record.fields)
+            r.fields.emplace_back(f.text, f.len);
     }
-    return split_accepted(state, had_lf);
+    return r;
 }
 
-// The whole line at once, as the reader splits a line held in its buffer.
-bool split_whole(const std::string& line, status_record& record) {
-    std::vector<unsigned char> bytes(line.begin(), line.end());
-    bytes.push_back('\n');
-    bytes.resize(bytes.size() + split_overread, 0xEE);
-    split_state state;
-    return split_line(state, record, bytes.data(), bytes.data() + line.size());
+using split_function = line_kind (*)(line_splitter&, status_record&, const line_piece&);
+
+// Feeds `spans` as the pieces of one line, each from its own buffer with readable bytes behind.
+split_result split_pieces(const std::vector<std::string>& spans, bool had_lf,
+                          split_function split = split_line) {
+    auto splitter = std::make_unique<line_splitter>();
+    status_record record;
+    line_kind kind = line_kind::passed_over;
+    std::vector<std::vector<unsigned char>> buffers;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        std::vector<unsigned char>& bytes = buffers.emplace_back(spans[i].begin(), spans[i].end());
+        bytes.resize(spans[i].size() + split_overread, 0xEE);
+        bool last = i + 1 == spans.size();
+        kind = split(*splitter, record,
+                     line_piece{bytes.data(), spans[i].size(), i == 0, last, last && had_lf});
+    }
+    return result_of(kind, record);
 }
 
 const std::vector<std::string> standard = {"120000", "DL1ABC", "QPSM", "1", "20",
@@ -133,10 +150,10 @@ TEST(RecordSplitter, SpanBoundaries) {
     };
     for (const span_case& c : cases) {
         SCOPED_TRACE(c.name);
-        status_record record;
-        EXPECT_EQ(split_spans(c.spans, c.had_lf, record), c.accepted);
+        split_result got = split_pieces(c.spans, c.had_lf);
+        EXPECT_EQ(got.kind, c.accepted ? line_kind::report : line_kind::passed_over);
         if (c.accepted) {
-            EXPECT_EQ(fields_of(record), c.fields);
+            EXPECT_EQ(got.fields, c.fields);
         }
     }
 }
@@ -159,26 +176,68 @@ TEST(RecordSplitter, EveryCutGivesTheWholeLineRecord) {
     };
     for (const std::string& line : lines) {
         SCOPED_TRACE("line \"" + line + "\"");
-        status_record whole;
-        bool whole_accepted = split_whole(line, whole);
+        split_result whole = split_pieces({line}, true);
         for (std::size_t cut = 0; cut <= line.size(); ++cut) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
-            status_record record;
-            EXPECT_EQ(split_spans({line.substr(0, cut), line.substr(cut)}, true, record),
-                      whole_accepted);
-            if (whole_accepted) {
-                EXPECT_EQ(fields_of(record), fields_of(whole));
-            }
+            EXPECT_EQ(split_pieces({line.substr(0, cut), line.substr(cut)}, true), whole);
         }
         std::vector<std::string> bytes;
         for (char c : line)
             bytes.emplace_back(1, c);
-        status_record record;
-        EXPECT_EQ(split_spans(bytes, true, record), whole_accepted);
-        if (whole_accepted) {
-            EXPECT_EQ(fields_of(record), fields_of(whole));
+        EXPECT_EQ(split_pieces(bytes, true), whole);
+    }
+}
+
+// Lines of every length from 0 to 130, each with one separator, CR, NUL, LF, "#" or high byte
+// put at every position, split by split_line and by the byte-wise reference; both must give the
+// same kind and the same fields. A LF ends the line there, as the line source would cut it, and
+// the bytes after it stay in the buffer where the fast path may look at them.
+TEST(RecordSplitter, FastPathAgreesWithTheByteWiseReference) {
+    const std::vector<std::string> patterns = {
+        "120000 DL1ABC QPSM 1 20 15 -3 10 5 100 ",
+        "123456789012345678901234567890123 DL1ABCDEFGHIJ 16P4AXXXXXXX 1234567890 ",
+        ",a,bb,ccc,dddd,eeeee,ffffff,ggggggg,hhhhhhhh,iiiiiiiii,jjjjjjjjjj",
+    };
+    const std::string specials = " ,\t\v\f\r\0\n#\x80"s;
+    auto splitter = std::make_unique<line_splitter>();
+    auto reference = std::make_unique<line_splitter>();
+    int compared = 0;
+    for (const std::string& pattern : patterns) {
+        std::string text;
+        while (text.size() < 140)
+            text += pattern;
+        for (std::size_t length = 0; length <= 130; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (char special : specials) {
+                    std::string line = text.substr(0, length);
+                    if (at < length) line[at] = special;
+                    std::vector<unsigned char> bytes(line.begin(), line.end());
+                    bytes.push_back('\n');
+                    bytes.insert(bytes.end(), text.begin(), text.end());
+                    bytes.resize(bytes.size() + split_overread, '\r');
+                    std::size_t size = line.find('\n');
+                    if (size == std::string::npos) size = length;
+                    for (bool had_lf : {true, false}) {
+                        line_piece piece{bytes.data(), size, true, true, had_lf};
+                        status_record fast, slow;
+                        split_result got = result_of(split_line(*splitter, fast, piece), fast);
+                        split_result want =
+                            result_of(split_line_bytewise(*reference, slow, piece), slow);
+                        if (got != want) {
+                            ADD_FAILURE()
+                                << "length " << length << ", byte " << static_cast<int>(special)
+                                << " at " << at << (had_lf ? ", LF" : ", no LF") << ": \"" << line
+                                << "\"";
+                            return;
+                        }
+                        ++compared;
+                    }
+                    if (at == length) break;
+                }
+            }
         }
     }
+    EXPECT_GT(compared, 100000);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ void discover_link_stations(status_reader& reader, link_stations& stations) {
         line_kind kind = read_status_record(reader, record);
         if (kind == line_kind::end_of_log) return;
         if (kind != line_kind::report) continue;
-        stations.call[end] = record.fields[secondstr];
+        stations.call[end] = pad_field(record.fields[secondstr]);
         stations.call_found[end] = true;
         ++end;
     }

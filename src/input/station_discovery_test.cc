@@ -50,7 +50,7 @@ class StationDiscoveryTest : public testing::Test {
     }
 
     std::string call(link_end end) const {
-        const record_field& f = stations_.call[end];
+        const padded_field& f = stations_.call[end];
         return std::string(f.text, f.len);
     }
 
@@ -106,7 +106,7 @@ TEST_F(StationDiscoveryTest, StopsRightAfterTheSecondReport) {
     ASSERT_TRUE(both_stations_found(stations_));
     status_record record;
     ASSERT_EQ(read_status_record(*reader_, record), line_kind::report);
-    EXPECT_STREQ(record.fields[secondstr].text, "W9QQQ");
+    EXPECT_EQ(std::string(record.fields[secondstr].text, record.fields[secondstr].len), "W9QQQ");
 }
 
 TEST_F(StationDiscoveryTest, ResetForgetsAnEarlierDiscovery) {

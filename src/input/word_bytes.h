@@ -1,5 +1,5 @@
-// Eight bytes at a time: loads, stores and byte tests on 64-bit words, so that a line is
-// classified a word at a time instead of a byte at a time.
+// Eight bytes at a time: loads, stores and byte constants of 64-bit words, for the field
+// conversion and the padded compares of calls and modulation names.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 
 namespace linkstat {
 
-// The word tricks below number bytes from the low end.
+// The word tricks that number bytes from the low end need this; the others hold on either order.
 inline constexpr bool words_are_little_endian = std::endian::native == std::endian::little;
 
 inline std::uint64_t load_word(const void* p) {
@@ -32,35 +32,5 @@ constexpr std::uint64_t text_word(const char* text) {
 
 inline constexpr std::uint64_t byte_ones = 0x0101010101010101ull;
 inline constexpr std::uint64_t byte_highs = 0x8080808080808080ull;
-inline constexpr std::uint64_t byte_lows = 0x7F7F7F7F7F7F7F7Full;
-
-// 0x80 in every byte of `w` that equals `c`, 0 in the others; exact, no false positives.
-inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
-    std::uint64_t x = w ^ (byte_ones * c);
-    return ~(((x & byte_lows) + byte_lows) | x) & byte_highs;
-}
-
-// 0x80 in every byte of `w` below `c` (at most 0x80).
-inline std::uint64_t bytes_below(std::uint64_t w, unsigned char c) {
-    return ~((w & byte_lows) + byte_ones * (0x80 - c)) & ~w & byte_highs;
-}
-
-// 0x80 in every byte of `w` from `low` to `high` inclusive (both below 0x80).
-inline std::uint64_t bytes_between(std::uint64_t w, unsigned char low, unsigned char high) {
-    std::uint64_t seven = w & byte_lows;
-    std::uint64_t at_least_low = seven + byte_ones * (0x80 - low);
-    std::uint64_t above_high = seven + byte_ones * (0x7F - high);
-    return at_least_low & ~above_high & ~w & byte_highs;
-}
-
-// The 0x80 flags of a word gathered into eight bits, bit i for byte i.
-inline unsigned byte_flags_to_bits(std::uint64_t flags) {
-    return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080ull) >> 56);
-}
-
-// A word with its first `n` bytes kept and the others zero (n from 0 to 8).
-inline std::uint64_t keep_low_bytes(std::uint64_t w, unsigned n) {
-    return n >= 8 ? w : w & ((std::uint64_t{1} << (8 * n)) - 1);
-}
 
 }  // namespace linkstat

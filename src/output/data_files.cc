@@ -16,13 +16,13 @@ constexpr const char* column_headers[link_end_count] = {
 // as its whole 16-byte slot), CR LF.
 constexpr std::size_t max_data_line = 8 + (field_count - 2) * (1 + short_field_bytes) + 2;
 
-char* put_field(char* out, const record_field& field) {
+char* put_field(char* out, field_span field) {
     std::memcpy(out, field.text, short_field_bytes);
     return out + field.len;
 }
 
 // Two characters of the time, fewer where the time field is shorter.
-char* put_time_pair(char* out, const record_field& time, int at) {
+char* put_time_pair(char* out, field_span time, int at) {
     for (int i = at; i < at + 2 && i < time.len; ++i)
         *out++ = time.text[i];
     return out;
@@ -36,7 +36,7 @@ int two_digits(const char* p) {
     return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
-void note_time(data_file_times& times, const record_field& time) {
+void note_time(data_file_times& times, field_span time) {
     if (time.len < 6) return;
     for (int i = 0; i < 6; ++i) {
         if (!is_digit(time.text[i])) return;
@@ -66,17 +66,18 @@ void write_data_header(text_sink& file, link_end end, const link_stations& stati
     sink_write(file, column_headers[end]);
 }
 
-void write_data_headers(text_sink* const data_files[link_end_count], const link_stations& stations,
+void write_data_headers(const data_file files[link_end_count], const link_stations& stations,
                         std::string_view fname0, const char* summary_date) {
     for (int end = MY; end < link_end_count; ++end) {
-        write_data_header(*data_files[end], static_cast<link_end>(end), stations, fname0,
+        write_data_header(*files[end].sink, static_cast<link_end>(end), stations, fname0,
                           summary_date);
     }
 }
 
-void write_data_line(text_sink& file, const status_record& record) {
-    const record_field& time = record.fields[firststr];
-    char* out = sink_reserve(file, max_data_line);
+void write_data_line(data_file& file, const status_record& record) {
+    field_span time = record.fields[firststr];
+    text_sink& sink = *file.sink;
+    char* out = sink_reserve(sink, max_data_line);
     out = put_time_pair(out, time, 0);
     *out++ = '/';
     out = put_time_pair(out, time, 2);
@@ -86,10 +87,10 @@ void write_data_line(text_sink& file, const status_record& record) {
         *out++ = ' ';
         out = put_field(out, record.fields[f]);
     }
-    if (file.crlf) *out++ = '\r';
+    if (sink.crlf) *out++ = '\r';
     *out++ = '\n';
-    sink_commit(file, out);
-    if (file.times) note_time(*file.times, time);
+    sink_commit(sink, out);
+    note_time(file.times, time);
 }
 
 bool passes_midnight(const data_file_times& times) {

@@ -21,17 +21,23 @@ struct data_file_times {
 
 inline constexpr int seconds_per_day = 24 * 3600;
 
+// One end's data file: where its lines go, and what they told of their times.
+struct data_file {
+    text_sink* sink;
+    data_file_times times;
+};
+
 // Header lines 1 to 6 of one end's data file.
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,
                        std::string_view fname0, const char* summary_date);
 
 // Both data file headers, the MY file first.
-void write_data_headers(text_sink* const data_files[link_end_count], const link_stations& stations,
+void write_data_headers(const data_file files[link_end_count], const link_stations& stations,
                         std::string_view fname0, const char* summary_date);
 
 // One data line: the time as HH/MM/SS, then fields 3 to 10 as they stand. A counted time is
-// noted in the sink's times, when it has them.
-void write_data_line(text_sink& file, const status_record& record);
+// noted in the file's times.
+void write_data_line(data_file& file, const status_record& record);
 
 // Whether the file's reports pass midnight somewhere.
 bool passes_midnight(const data_file_times& times);

@@ -64,35 +64,36 @@ TEST(DataLine, WritesTheTimePairsAndFieldsThreeToTen) {
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.fields[0]);
-        memory_sink file(c.crlf);
-        write_data_line(file.sink(), record_of(c.fields));
-        EXPECT_EQ(file.text(), c.expected);
+        memory_sink out(c.crlf);
+        data_file file{&out.sink(), {}};
+        write_data_line(file, record_of(c.fields));
+        EXPECT_EQ(out.text(), c.expected);
     }
 }
 
 TEST(DataLine, ManyLinesArriveWholeAndInOrder) {
     // Far more than one buffer of full-width lines, so that lines meet the buffer's end.
-    memory_sink file(true);
+    memory_sink out(true);
+    data_file file{&out.sink(), {}};
     std::string expected;
     for (int i = 0; i < 5000; ++i) {
         std::string n = std::to_string(i);
         std::string wide = std::string(9 - n.size(), '7') + n;
-        write_data_line(file.sink(), record_of({"235959", "W1AW", "16P4A", wide, wide, wide, wide,
-                                                wide, wide, n}));
+        write_data_line(
+            file, record_of({"235959", "W1AW", "16P4A", wide, wide, wide, wide, wide, wide, n}));
         expected += "23/59/59 16P4A " + wide + " " + wide + " " + wide + " " + wide + " " + wide +
                     " " + wide + " " + n + "\r\n";
     }
-    EXPECT_EQ(file.text(), expected);
+    EXPECT_EQ(out.text(), expected);
 }
 
-// The time facts a data file's sink gathers from the lines written through it.
+// The time facts a data file gathers from the lines written to it.
 data_file_times times_after(const std::vector<std::string>& time_fields) {
-    memory_sink file(true);
-    data_file_times times{};
-    file.sink().times = &times;
+    memory_sink out(true);
+    data_file file{&out.sink(), {}};
     for (const std::string& time : time_fields)
-        write_data_line(file.sink(), record_of({time, "W1AW", "BPSM", "0", "1", "2", "3", "4"}));
-    return times;
+        write_data_line(file, record_of({time, "W1AW", "BPSM", "0", "1", "2", "3", "4"}));
+    return file.times;
 }
 
 TEST(DataFileTimes, CountSixDigitTimesAndTheMidnightsBetweenThem) {
@@ -151,20 +152,10 @@ TEST(DataFileTimes, TheFarEndStartsNextDayOnlyMoreThanTwelveHoursBeforeTheOwn) {
     }
 }
 
-TEST(DataFileTimes, NotingTimesLeavesTheLineAsItIs) {
-    memory_sink plain(true), noted(true);
-    data_file_times times{};
-    noted.sink().times = &times;
-    for (memory_sink* file : {&plain, &noted})
-        write_data_line(file->sink(), record_of({"235959", "W1AW", "8PSM", "2", "180", "15", "-3",
-                                                 "4", "110", "50"}));
-    EXPECT_EQ(noted.text(), plain.text());
-}
-
 TEST(DataHeaders, NameTheStationAndDifferInTheColumnHeader) {
     const link_stations stations = stations_of("W1AW", "DL0ABC");
     memory_sink my(true), hs(true);
-    text_sink* const files[link_end_count] = {&my.sink(), &hs.sink()};
+    const data_file files[link_end_count] = {{&my.sink(), {}}, {&hs.sink(), {}}};
     write_data_headers(files, stations, "LINK0911.TXT", "11.09.25 14:03:07");
     const std::string common =
         "#Input file is [LINK0911.TXT].\r\n"

@@ -54,8 +54,7 @@ TEST(PlotScriptsTitle, MeansAreRoundedByTheirExactValue) {
         link_estimates estimates[link_end_count] = {};
         estimates[MY].avg[pwr] = c.my_pwr;
         estimates[HS].avg[pwr] = c.hs_pwr;
-        data_file_times times[link_end_count] = {};
-        plot_inputs inputs{"log", {"log.MY", "log.HIS"}, &stations, estimates, times};
+        plot_inputs inputs{"log", {"log.MY", "log.HIS"}, &stations, estimates, {}};
         EXPECT_EQ(title_line(script_text(script_named("myhspwr.plt"), inputs)),
                   std::string("set title \"") + c.expected + "\"\r\n");
     }

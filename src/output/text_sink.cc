@@ -31,7 +31,6 @@ void open_sink(text_sink& sink, std::FILE* file, bool crlf) {
     sink.file = file;
     sink.crlf = crlf;
     sink.failed = false;
-    sink.times = nullptr;
     sink.used = 0;
 }
 

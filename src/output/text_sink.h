@@ -10,14 +10,10 @@ namespace linkstat {
 
 inline constexpr std::size_t sink_buffer_size = 64 * 1024;
 
-struct data_file_times;
-
 struct text_sink {
     std::FILE* file;
     bool crlf;    // write "\n" as CR LF
     bool failed;  // a write, flush or close failed
-    // Set on a data file's sink, where the data lines note their report times; else null.
-    data_file_times* times;
     std::size_t used;
     char buffer[sink_buffer_size];
 };

@@ -22,9 +22,9 @@ struct link_totals {
 
 // One report's values, converted once whichever ends it goes to.
 struct report_values {
-    std::int16_t value[quantity_count];
-    int modulation;  // index into modulation_names, or -1
-    bool ecc_XX;     // the ecc said "XX" (error correction exceeded)
+    std::int16_t value[quantity_count];  // an ecc of "XX" counts as 0
+    int modulation;                      // index into modulation_names, or -1
+    bool ecc_XX;                         // the ecc said "XX" (error correction exceeded)
 };
 
 // Every member to zero.

@@ -12,16 +12,16 @@
 namespace linkstat {
 namespace {
 
-using test_support::field_of;
+using test_support::span_of;
 
 // An ordinary report: BPSM, all seven values 1; `set` changes single fields.
 status_record report_with(std::vector<std::pair<field_index, std::string>> set = {}) {
     status_record record{};
     const char* fields[field_count] = {"120000", "W1AW", "BPSM", "1", "1", "1", "1", "1", "1", "1"};
     for (int f = 0; f < field_count; ++f)
-        record.fields[f] = field_of(fields[f]);
+        record.fields[f] = span_of(fields[f]);
     for (const auto& [f, text] : set)
-        record.fields[f] = field_of(text);
+        record.fields[f] = span_of(text);
     return record;
 }
 
@@ -106,8 +106,8 @@ TEST(ReportValues, OnlyAnExactXXIsTheExceededEcc) {
         status_record record = report_with({{ninthstr, c.text}});
         report_values values = read_report_values(record);
         EXPECT_EQ(values.ecc_XX, c.XX);
-        EXPECT_STREQ(record.fields[ninthstr].text, c.text_after);
-        EXPECT_EQ(record.fields[ninthstr].len, std::strlen(c.text_after));
+        EXPECT_EQ(std::string(record.fields[ninthstr].text, record.fields[ninthstr].len),
+                  c.text_after);
 
         link_totals totals = totals_after({report_with({{ninthstr, c.text}})});
         EXPECT_EQ(totals.no_lines, 1);

@@ -19,12 +19,12 @@ constexpr modulation_word_table modulation_words = [] {
 
 }  // namespace
 
-int modulation_index(const record_field& field) {
-    // All six compared, no early exit: the modulation changes from report to report, and a
-    // loop that stops at a different name each time mispredicts its exit.
+int modulation_index(const padded_field& field) {
+    // All six compared and summed, no branch: the modulation changes from report to report.
+    // The names differ, so at most one matches and the sum is its index + 1, or 0.
     int found = -1;
     for (int i = 0; i < modulation_count; ++i)
-        found = short_field_is(field, modulation_words.word[i]) ? i : found;
+        found += (i + 1) * padded_is(field, modulation_words.word[i]);
     return found;
 }
 

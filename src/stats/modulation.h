@@ -10,6 +10,6 @@ inline constexpr const char* modulation_names[modulation_count] = {"BPSM", "QPSM
                                                                    "8P2A", "16P4A", "16PSM"};
 
 // Index of the field's text among the names, compared exactly; -1 for any other text.
-int modulation_index(const record_field& field);
+int modulation_index(const padded_field& field);
 
 }  // namespace linkstat
