@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <deque>
 
 namespace linkstat::test_support {
@@ -53,6 +56,22 @@ link_stations stations_of(std::string_view my, std::string_view hs) {
     stations.call[HS] = field_of(hs);
     stations.call_found[MY] = stations.call_found[HS] = true;
     return stations;
+}
+
+std::FILE* log_file(const std::string& bytes) {
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (!file) return nullptr;
+    // Written past stdio, so that the stream starts with no buffered state of its own.
+    int fd = fileno(file);
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        EXPECT_GT(n, 0);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    return file;
 }
 
 std::string with_crlf(std::string_view text) {

@@ -50,6 +50,10 @@ status_record record_of(const std::vector<std::string>& fields);
 // Both calls, both found.
 link_stations stations_of(std::string_view my, std::string_view hs);
 
+// A fresh temporary file holding `bytes`, positioned at its start; the FILE itself has done no
+// I/O yet, as a log just opened.
+std::FILE* log_file(const std::string& bytes);
+
 // `text` with each "\n" written as CR LF, as a file sink writes it.
 std::string with_crlf(std::string_view text);
 

@@ -109,10 +109,8 @@ TEST(RunRecordPass, RoutesEveryReportOfTheLogFromItsFirstLine) {
         "120012  W1AW    BPSM   4  120  -2   -3   6  XX  50\r\n"
         "#120016  W1AW   BPSM   4  120  -2   -3   6  XX  50\r\n"
         "120020  DL0ABC  16P4A -3   70   9    2  10  20  60\r\n";
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = test_support::log_file(log);
     ASSERT_NE(file, nullptr);
-    std::fputs(log, file);
-    std::rewind(file);
     auto reader = std::make_unique<status_reader>();
     open_status_reader(*reader, file);
     link_stations stations{};

@@ -3,7 +3,6 @@
 #include "input/line_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "unit_support.h"
+
 namespace linkstat {
 namespace {
+
+using test_support::log_file;
 
 using namespace std::string_literals;
 
@@ -56,22 +59,6 @@ std::string report_line(std::size_t length, const std::string& call = "DL1ABC") 
 
 // Seven of the standard fields in 37 characters.
 const std::string short_by_one = "120000 DL1ABC QPSM 1 20 15 -3 10 5 10";
-
-// A fresh temporary file holding `bytes`; the FILE itself has done no I/O yet, as a log
-// just opened.
-std::FILE* log_file(const std::string& bytes) {
-    std::FILE* file = std::tmpfile();
-    EXPECT_NE(file, nullptr);
-    int fd = fileno(file);
-    for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        EXPECT_GT(n, 0);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    lseek(fd, 0, SEEK_SET);
-    return file;
-}
 
 class LineReaderTest : public testing::Test {
   protected:

@@ -2,15 +2,18 @@
 #include "input/station_discovery.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "unit_support.h"
+
 namespace linkstat {
 namespace {
+
+using test_support::log_file;
 
 // A report of at least 39 characters with its line end.
 std::string report(const std::string& call, const char* sep = " ") {
@@ -26,14 +29,6 @@ std::string report(const std::string& call, const char* sep = " ") {
 
 const std::string comment = "# CLOVER link status, " + std::string(40, '-') + "\r\n";
 const std::string short_line = "120000 DL1ABC QPSM 1 2\r\n";
-
-std::FILE* log_file(const std::string& bytes) {
-    std::FILE* file = std::tmpfile();
-    EXPECT_NE(file, nullptr);
-    EXPECT_EQ(write(fileno(file), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    lseek(fileno(file), 0, SEEK_SET);
-    return file;
-}
 
 class StationDiscoveryTest : public testing::Test {
   protected:
