@@ -34,6 +34,7 @@ link_totals totals_after(std::vector<status_record> reports) {
     return totals;
 }
 
+// The conversion itself has its table beside it; here only which field feeds which value.
 TEST(ReportValues, EachQuantityComesFromItsOwnField) {
     status_record record = report_with({{fourthstr, "11"},
                                         {fifthstr, "12"},
@@ -48,45 +49,6 @@ TEST(ReportValues, EachQuantityComesFromItsOwnField) {
         EXPECT_EQ(values.value[q], 11 + q);
     }
     EXPECT_FALSE(values.ecc_XX);
-}
-
-TEST(ReportValues, ConvertsTextsToTheLow16BitsOfTheirLeadingNumber) {
-    struct test_case {
-        const char* text;
-        int value;
-    };
-    const std::vector<test_case> cases = {
-        {"+12", 12},
-        {"-7", -7},
-        {"12.5", 12},
-        {"abc", 0},
-        {"", 0},
-        {"40000", -25536},
-        {"65536", 0},
-        {"-32768", -32768},
-        {"32767", 32767},
-        {"32768", -32768},
-        {"-", 0},
-        {"+", 0},
-        {"1a2", 1},
-        {"--5", 0},
-        {"+-5", 0},
-        {"007", 7},
-        {"1234567", -10617},
-        {"12345678", 24910},
-        {"99999999", -7937},
-        {"123456789", -13035},
-        {"-99999999", 7937},
-        {"000065537", 1},
-    };
-    for (const test_case& c : cases) {
-        SCOPED_TRACE(std::string("\"") + c.text + "\"");
-        for (int q = 0; q < quantity_count; ++q) {
-            if (q == ecc) continue;  // its text has a meaning of its own
-            status_record record = report_with({{quantities[q].field, c.text}});
-            EXPECT_EQ(read_report_values(record).value[q], c.value) << quantities[q].name;
-        }
-    }
 }
 
 TEST(ReportValues, OnlyAnExactXXIsTheExceededEcc) {
