@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # bench/run.sh: times linkstat end to end on generated logs of 10^4, 10^5 and
-# 10^6 reports against cat (the floor) and bench/linkstat.awk (the same work in
-# plain awk), and measures linkstat's peak memory, also on one 100 MB line.
+# 10^6 reports against cat (the floor), dd with 128 KiB blocks (the floor for a
+# program that copies through its own buffer with read and write, as linkstat
+# does; cat may copy inside the kernel with copy_file_range) and
+# bench/linkstat.awk (the same work in plain awk), and measures linkstat's peak
+# memory, also on one 100 MB line.
 # A benchmark: it prints numbers and the targets next to them, it asserts none.
 #
 #   bench/run.sh [BUILD_DIR]          BUILD_DIR defaults to build
@@ -74,7 +77,7 @@ echo "awk:      $awk_bin -> $awk_path (${awk_version:-version unknown})"
 echo "runs:     $runs per size, $runs_large for 10^6 reports; medians of wall-clock time"
 echo
 
-declare -A med_ls med_cat med_awk rss bytes agree
+declare -A med_ls med_cat med_dd med_awk rss bytes agree
 for n in "${sizes[@]}"; do
   mkdir "$scratch/log$n"
   log=$scratch/log$n/link.log
@@ -83,10 +86,10 @@ for n in "${sizes[@]}"; do
   count=$runs
   if ((n >= 1000000)); then count=$runs_large; fi
 
-  t_ls=() t_cat=() t_awk=()
+  t_ls=() t_cat=() t_dd=() t_awk=()
   peak=0
   for ((r = 1; r <= count; r++)); do
-    # Interleaved, so that a slow spell of the machine hits all three alike.
+    # Interleaved, so that a slow spell of the machine hits all four alike.
     fresh_dir "$scratch/ls" "$log"
     cd "$scratch/ls"
     t0=$(usec)
@@ -100,6 +103,12 @@ for n in "${sizes[@]}"; do
     cat "$log" >"$scratch/copy"
     t1=$(usec)
     t_cat+=($((t1 - t0)))
+
+    rm -f "$scratch/copy"
+    t0=$(usec)
+    dd if="$log" of="$scratch/copy" bs=128k status=none
+    t1=$(usec)
+    t_dd+=($((t1 - t0)))
 
     fresh_dir "$scratch/awk" "$log"
     cd "$scratch/awk"
@@ -134,6 +143,7 @@ for n in "${sizes[@]}"; do
 
   med_ls[$n]=$(median "${t_ls[@]}")
   med_cat[$n]=$(median "${t_cat[@]}")
+  med_dd[$n]=$(median "${t_dd[@]}")
   med_awk[$n]=$(median "${t_awk[@]}")
   rss[$n]=$peak
 done
@@ -150,13 +160,14 @@ line_usec=$((t1 - t0))
 cd "$scratch"
 rm -rf "$scratch/line"
 
-printf '%-9s %10s %9s %9s %10s %8s %9s %9s\n' reports "log bytes" "linkstat" "cat" "awk" \
-  "ls/cat" "awk/ls" "RSS KiB"
+printf '%-9s %10s %9s %9s %9s %10s %8s %8s %9s %9s\n' reports "log bytes" "linkstat" "cat" "dd" \
+  "awk" "ls/cat" "ls/dd" "awk/ls" "RSS KiB"
 for n in "${sizes[@]}"; do
   awk -v n="$n" -v b="${bytes[$n]}" -v ls="${med_ls[$n]}" -v c="${med_cat[$n]}" \
-    -v a="${med_awk[$n]}" -v m="${rss[$n]}" 'BEGIN {
-      printf "%-9s %10d %8.4fs %8.4fs %9.4fs %8.2f %9.1f %9d\n", n, b, ls / 1e6, c / 1e6,
-        a / 1e6, (c > 0 ? ls / c : 0), (ls > 0 ? a / ls : 0), m }'
+    -v d="${med_dd[$n]}" -v a="${med_awk[$n]}" -v m="${rss[$n]}" 'BEGIN {
+      printf "%-9s %10d %8.4fs %8.4fs %8.4fs %9.4fs %8.2f %8.2f %9.1f %9d\n", n, b, ls / 1e6,
+        c / 1e6, d / 1e6, a / 1e6, (c > 0 ? ls / c : 0), (d > 0 ? ls / d : 0),
+        (ls > 0 ? a / ls : 0), m }'
 done
 echo
 for n in "${sizes[@]}"; do echo "outputs vs awk, $n reports: ${agree[$n]}"; done

@@ -41,7 +41,12 @@ std::FILE* open_output_file(const std::string& name) {
     if (fd < 0) return nullptr;
     std::FILE* file = nullptr;
     if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) file = fdopen(fd, "wb");
-    if (!file) close(fd);
+    if (!file) {
+        close(fd);
+        return nullptr;
+    }
+    // Only sinks write here, in whole buffers: a stdio buffer too would split each one in two.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 

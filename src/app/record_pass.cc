@@ -9,14 +9,17 @@ void route_report(status_record& record, const link_stations& stations,
     padded_field call = pad_field(record.fields[secondstr]);
     bool to_MY = same_padded(call, stations.call[MY]);
     bool to_HS = same_padded(call, stations.call[HS]);
-    if (!(to_MY || to_HS)) return;
+    // The ends counted, not or-ed and and-ed: the compiler turns either into a branch on which
+    // end the report is from, which mispredicts; the count it tests in one branch each.
+    int ends = static_cast<int>(to_MY) + static_cast<int>(to_HS);
+    if (ends == 0) return;
     report_values values = read_report_values(record);
     // The end is picked by value, not by a branch: the reports of the two ends alternate
     // unpredictably, while "some end" and "both ends" hold for a whole log.
     int first = to_MY ? MY : HS;
     add_report(totals[first], values);
     write_data_line(data_files[first], record);
-    if (to_MY && to_HS) {
+    if (ends == 2) {
         add_report(totals[HS], values);
         write_data_line(data_files[HS], record);
     }

@@ -41,6 +41,13 @@ std::uint32_t eight_digits(std::uint64_t d) {
     return static_cast<std::uint32_t>(d);
 }
 
+// Four digit values, the first in the lowest byte, as a number: pairs of digits, then the two
+// pairs; no byte of the first step exceeds 99, so no carry crosses a byte.
+std::uint32_t four_digits(std::uint32_t d) {
+    d = d * 10 + (d >> 8);
+    return (d & 0xFF) * 100 + ((d >> 16) & 0xFF);
+}
+
 }  // namespace
 
 std::int16_t field_value_bytewise(field_span field) {
@@ -58,10 +65,8 @@ std::int16_t field_value_bytewise(field_span field) {
 }
 
 std::int16_t field_value(field_span field) {
+    if (!words_are_little_endian) return field_value_bytewise(field);
     const char* p = field.text;
-    if (!words_are_little_endian || field.len == 0 || is_white(p[0])) {
-        return field_value_bytewise(field);
-    }
     bool negative = p[0] == '-';
     unsigned sign = negative | (p[0] == '+');
     // Digits become 0 to 9, every other byte something above 9.
@@ -71,10 +76,13 @@ std::int16_t field_value(field_span field) {
     int count = std::countr_zero(first_above_nine(d)) / 8;
     int limit = field.len - static_cast<int>(sign);
     if (count > limit) count = limit;
-    if (count <= 0) return 0;
-    if (count == 8) return field_value_bytewise(field);
+    // No digit right after the sign (leading white space, an empty field, a text) or eight
+    // and more: both rare, and one test for both keeps the common path short.
+    if (count <= 0 || count == 8) return field_value_bytewise(field);
     // The digits move to the top bytes, zeros filling in below them.
-    std::uint32_t digits = eight_digits(d << (8 * (8 - count)));
+    std::uint32_t digits = count <= 4
+                               ? four_digits(static_cast<std::uint32_t>(d) << (8 * (4 - count)))
+                               : eight_digits(d << (8 * (8 - count)));
     // Two's complement negation, (x ^ ~0) + 1, by a mask instead of a branch on the sign,
     // which changes from field to field.
     std::uint32_t all_ones_if_negative = 0u - negative;

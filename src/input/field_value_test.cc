@@ -49,6 +49,12 @@ TEST(FieldValue, ConvertsTextToWrappedSixteenBitValue) {
         {"12ab", 12},
         {"7e3", 7},
         {"0x1F", 0},
+        // Four digits and five: the two sides of the short conversion.
+        {"9999", 9999},
+        {"-9999", -9999},
+        {"+1234", 1234},
+        {"12345", 12345},
+        {"-12345", -12345},
         // Seven, eight and nine digits: the digits wrap before the low 16 bits are taken.
         {"1234567", -10617},
         {"-1234567", 10617},

@@ -28,6 +28,23 @@ char* put_time_pair(char* out, field_span time, int at) {
     return out;
 }
 
+// HH/MM/SS from a time of six characters or more: eight fixed stores instead of three loops
+// that test the time's length at every character.
+char* put_full_time(char* out, const char* t) {
+    const char slashed[8] = {t[0], t[1], '/', t[2], t[3], '/', t[4], t[5]};
+    std::memcpy(out, slashed, sizeof slashed);
+    return out + sizeof slashed;
+}
+
+char* put_time(char* out, field_span time) {
+    if (time.len >= 6) return put_full_time(out, time.text);
+    out = put_time_pair(out, time, 0);
+    *out++ = '/';
+    out = put_time_pair(out, time, 2);
+    *out++ = '/';
+    return put_time_pair(out, time, 4);
+}
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -77,12 +94,7 @@ void write_data_headers(const data_file files[link_end_count], const link_statio
 void write_data_line(data_file& file, const status_record& record) {
     field_span time = record.fields[firststr];
     text_sink& sink = *file.sink;
-    char* out = sink_reserve(sink, max_data_line);
-    out = put_time_pair(out, time, 0);
-    *out++ = '/';
-    out = put_time_pair(out, time, 2);
-    *out++ = '/';
-    out = put_time_pair(out, time, 4);
+    char* out = put_time(sink_reserve(sink, max_data_line), time);
     for (int f = thirdstr; f < field_count; ++f) {
         *out++ = ' ';
         out = put_field(out, record.fields[f]);

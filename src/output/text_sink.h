@@ -8,7 +8,7 @@
 
 namespace linkstat {
 
-inline constexpr std::size_t sink_buffer_size = 64 * 1024;
+inline constexpr std::size_t sink_buffer_size = 128 * 1024;
 
 struct text_sink {
     std::FILE* file;

@@ -23,6 +23,9 @@ report_values read_report_values(status_record& record) {
     field_span& ecc_field = record.fields[quantities[ecc].field];
     values.ecc_XX = (ecc_field.len == 2) & (ecc_field.text[0] == 'X') & (ecc_field.text[1] == 'X');
     ecc_field = values.ecc_XX ? field_span{xx_replacement, 3} : ecc_field;
+    // Unrolled, the seven conversions are independent runs of code that the processor overlaps;
+    // as a loop, too long for the compiler to unroll by itself, the whole run took 10 % longer.
+#pragma GCC unroll 7
     for (int q = 0; q < quantity_count; ++q) {
         values.value[q] = field_value(record.fields[quantities[q].field]);
     }
