@@ -102,7 +102,7 @@ void stamp_date(run_state& run) {
 
 // A read error would pass for the end of the log and give a wrong summary.
 bool log_read_well(run_state& run) {
-    if (!run.reader.failed) return true;
+    if (!run.reader.source.failed) return true;
     std::fprintf(run.errors, "Cannot read %s\n", run.fname0.c_str());
     return false;
 }

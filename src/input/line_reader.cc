@@ -45,7 +45,7 @@ void hand_out(line_source& source, line_piece& piece, std::size_t end, bool ends
 }  // namespace
 
 void open_status_reader(status_reader& reader, std::FILE* file) {
-    line_source& source = reader;
+    line_source& source = reader.source;
     source.file = file;
     source.next = source.end = 0;
     source.at_end = source.failed = source.in_line = false;
@@ -56,7 +56,7 @@ void open_status_reader(status_reader& reader, std::FILE* file) {
 }
 
 void rewind_status_reader(status_reader& reader) {
-    line_source& source = reader;
+    line_source& source = reader.source;
     std::rewind(source.file);
     source.next = source.end = 0;
     source.at_end = source.in_line = false;
@@ -91,7 +91,7 @@ bool next_line_piece(line_source& source, line_piece& piece) {
 
 line_kind read_status_record(status_reader& reader, status_record& record) {
     line_piece piece;
-    while (next_line_piece(reader, piece)) {
+    while (next_line_piece(reader.source, piece)) {
         line_kind kind = split_line(reader.splitter, record, piece);
         if (piece.ends_line) return kind;
     }

@@ -25,7 +25,8 @@ struct line_source {
 };
 
 // The reader's whole state: the line source (whose `failed` the run reports) and the splitter.
-struct status_reader : line_source {
+struct status_reader {
+    line_source source;
     line_splitter splitter;
 };
 

@@ -340,9 +340,9 @@ TEST(LineReaderFailure, ReadErrorEndsTheLogAndIsKept) {
     open_status_reader(*reader, file);
     status_record record;
     EXPECT_EQ(read_status_record(*reader, record), line_kind::end_of_log);
-    EXPECT_TRUE(reader->failed);
+    EXPECT_TRUE(reader->source.failed);
     rewind_status_reader(*reader);
-    EXPECT_TRUE(reader->failed);
+    EXPECT_TRUE(reader->source.failed);
     std::fclose(file);
     rmdir(dir);
 }
