@@ -1,29 +1,18 @@
-// Identity by device and inode, through std::filesystem::equivalent. The log's kind is checked
-// on the opened descriptor, so that nothing can swap a FIFO in between check and open.
+// Identity by device and inode, through std::filesystem::equivalent.
 #include "app/log_guard.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 
+#include "app/file_open.h"
 #include "app/output_files.h"
 
 namespace linkstat {
 
 std::FILE* open_regular_log(const std::string& name) {
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return nullptr;
-    struct stat status;
-    std::FILE* log = nullptr;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
-        log = fdopen(fd, "rb");
-    if (!log) close(fd);
-    return log;
+    return open_never_waiting(name, O_RDONLY, "rb", true);
 }
 
 int output_that_is_log(const std::string& log_name) {

@@ -1,11 +1,10 @@
 // Output naming. The first three outputs are named after the log, the scripts have fixed names;
 // no directory or extension handling is done, so a dot or a slash in the base name stays.
-// Opening goes through the descriptor so that it can be told never to wait.
 #include "app/output_files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
+#include "app/file_open.h"
 #include "output/plot_scripts.h"
 
 namespace linkstat {
@@ -36,15 +35,9 @@ std::string output_file_name(int index, std::string_view fname0) {
 }
 
 std::FILE* open_output_file(const std::string& name) {
-    // O_NONBLOCK makes a FIFO without a reader fail with ENXIO instead of waiting for one.
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE* file = nullptr;
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        return nullptr;
-    }
+    // A FIFO without a reader fails with ENXIO instead of waiting for one.
+    std::FILE* file = open_never_waiting(name, O_WRONLY | O_CREAT | O_TRUNC, "wb", false);
+    if (!file) return nullptr;
     // Only sinks write here, in whole buffers: a stdio buffer too would split each one in two.
     std::setvbuf(file, nullptr, _IONBF, 0);
     return file;

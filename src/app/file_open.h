@@ -1,0 +1,15 @@
+// Opening the run's files through their descriptors, so that no open ever waits.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace linkstat {
+
+// `name` opened with the open(2) `flags` and made a stream of `mode`, or null. The open itself
+// never waits (a FIFO without a peer fails instead); the stream then blocks as usual. With
+// `regular_only`, a file that is not a regular one fails too.
+std::FILE* open_never_waiting(const std::string& name, int flags, const char* mode,
+                              bool regular_only);
+
+}  // namespace linkstat
