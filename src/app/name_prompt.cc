@@ -30,4 +30,10 @@ typed_name read_log_name(std::FILE* in, std::string& name) {
     return c == EOF || is_white(c) ? typed_name::found : typed_name::too_long;
 }
 
+typed_name take_given_name(const char* given, std::string& name) {
+    name.assign(given, ::strnlen(given, name_room - 1));
+    if (name.empty()) return typed_name::missing;
+    return given[name.size()] ? typed_name::too_long : typed_name::found;
+}
+
 }  // namespace linkstat

@@ -23,4 +23,8 @@ enum class typed_name { missing, too_long, found };
 // the part that did). `name` stops at a NUL byte, where the file system would.
 typed_name read_log_name(std::FILE* in, std::string& name);
 
+// The same limits for a name given whole, as on the command line: missing when it is empty,
+// too long when it does not fit in name_room bytes with its end (`name` then holds what did).
+typed_name take_given_name(const char* given, std::string& name);
+
 }  // namespace linkstat

@@ -54,5 +54,27 @@ TEST(ReadLogName, TakesTheFirstWordAndLeavesTheRest) {
     }
 }
 
+TEST(TakeGivenName, KeepsTheLimitsOfATypedName) {
+    const std::string fits(name_room - 1, 'a');
+    struct given_case {
+        std::string given;
+        typed_name result;
+        std::string name;
+    };
+    const std::vector<given_case> cases = {
+        {"LINK0911.TXT", typed_name::found, "LINK0911.TXT"},
+        {"with blanks inside", typed_name::found, "with blanks inside"},
+        {"", typed_name::missing, ""},
+        {fits, typed_name::found, fits},
+        {fits + "b", typed_name::too_long, fits},
+    };
+    for (const given_case& c : cases) {
+        SCOPED_TRACE(c.given.substr(0, 20));
+        std::string name = "stale";
+        EXPECT_EQ(take_given_name(c.given.c_str(), name), c.result);
+        EXPECT_EQ(name, c.name);
+    }
+}
+
 }  // namespace
 }  // namespace linkstat

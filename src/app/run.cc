@@ -2,7 +2,6 @@
 // fixed order. Every way out goes through finish_run, which checks what was written.
 #include "app/run.h"
 
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -107,14 +106,9 @@ bool log_read_well(run_state& run) {
     return false;
 }
 
-// A name from the command line is used whole, like a typed one; only the dialogue prompts.
-// A name on the command line keeps the limits of a typed one.
+// A name from the command line is used whole; only the dialogue prompts.
 typed_name take_log_name(run_state& run, std::FILE* name_input, const char* log_name) {
-    if (log_name) {
-        run.fname0.assign(log_name, ::strnlen(log_name, name_room - 1));
-        if (run.fname0.empty()) return typed_name::missing;
-        return log_name[run.fname0.size()] ? typed_name::too_long : typed_name::found;
-    }
+    if (log_name) return take_given_name(log_name, run.fname0);
     say(run, "Enter name of CLOVER input file: ");
     sink_flush(run.console);
     return read_log_name(name_input, run.fname0);
