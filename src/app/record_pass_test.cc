@@ -36,7 +36,8 @@ class RouteReport : public testing::Test {
   public:
     void route(const link_stations& stations, std::vector<std::string> fields) {
         status_record record = record_of(fields);
-        data_file files[link_end_count] = {{&my_file.sink(), {}}, {&hs_file.sink(), {}}};
+        data_file files[link_end_count] = {{"MY", &my_file.sink(), {}},
+                                           {"HIS", &hs_file.sink(), {}}};
         route_report(record, stations, totals, files);
     }
 
@@ -122,7 +123,7 @@ TEST(RunRecordPass, RoutesEveryReportOfTheLogFromItsFirstLine) {
     for (link_totals& t : totals)
         reset_link_totals(t);
     memory_sink my_file(true), hs_file(true);
-    data_file files[link_end_count] = {{&my_file.sink(), {}}, {&hs_file.sink(), {}}};
+    data_file files[link_end_count] = {{"MY", &my_file.sink(), {}}, {"HIS", &hs_file.sink(), {}}};
     run_record_pass(*reader, stations, totals, files);
     std::fclose(file);
 

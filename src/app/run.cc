@@ -22,6 +22,9 @@
 namespace linkstat {
 namespace {
 
+// A link end's data file is output my_data_output + end.
+static_assert(int{my_data_output} + int{HS} == int{his_data_output});
+
 struct run_state {
     std::FILE* errors;
     text_sink console;
@@ -115,8 +118,10 @@ typed_name take_log_name(run_state& run, std::FILE* name_input, const char* log_
 }
 
 int run_passes(run_state& run) {
-    run.data_files[MY] = {&run.outputs[my_data_output], {}};
-    run.data_files[HS] = {&run.outputs[his_data_output], {}};
+    for (int end = MY; end < link_end_count; ++end) {
+        int output = my_data_output + end;
+        run.data_files[end] = {run.output_names[output], &run.outputs[output], {}};
+    }
     for (link_totals& totals : run.totals)
         reset_link_totals(totals);
     reset_link_stations(run.stations);
@@ -143,11 +148,7 @@ int run_passes(run_state& run) {
     text_sink* scripts[plot_script_count];
     for (int i = 0; i < plot_script_count; ++i)
         scripts[i] = &run.outputs[first_plot_output + i];
-    plot_inputs inputs{run.fname0,
-                       {run.output_names[my_data_output], run.output_names[his_data_output]},
-                       &run.stations,
-                       run.estimates,
-                       {run.data_files[MY].times, run.data_files[HS].times}};
+    plot_inputs inputs{run.fname0, &run.stations, run.estimates, run.data_files};
     write_plot_scripts(scripts, inputs);
     return 0;
 }

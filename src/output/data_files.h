@@ -21,8 +21,9 @@ struct data_file_times {
 
 inline constexpr int seconds_per_day = 24 * 3600;
 
-// One end's data file: where its lines go, and what they told of their times.
+// One end's data file: its name, where its lines go, and what they told of their times.
 struct data_file {
+    std::string_view name;
     text_sink* sink;
     data_file_times times;
 };

@@ -65,7 +65,7 @@ TEST(DataLine, WritesTheTimePairsAndFieldsThreeToTen) {
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.fields[0]);
         memory_sink out(c.crlf);
-        data_file file{&out.sink(), {}};
+        data_file file{"MY", &out.sink(), {}};
         write_data_line(file, record_of(c.fields));
         EXPECT_EQ(out.text(), c.expected);
     }
@@ -74,7 +74,7 @@ TEST(DataLine, WritesTheTimePairsAndFieldsThreeToTen) {
 TEST(DataLine, ManyLinesArriveWholeAndInOrder) {
     // Far more than one buffer of full-width lines, so that lines meet the buffer's end.
     memory_sink out(true);
-    data_file file{&out.sink(), {}};
+    data_file file{"MY", &out.sink(), {}};
     std::string expected;
     for (int i = 0; i < 5000; ++i) {
         std::string n = std::to_string(i);
@@ -90,7 +90,7 @@ TEST(DataLine, ManyLinesArriveWholeAndInOrder) {
 // The time facts a data file gathers from the lines written to it.
 data_file_times times_after(const std::vector<std::string>& time_fields) {
     memory_sink out(true);
-    data_file file{&out.sink(), {}};
+    data_file file{"MY", &out.sink(), {}};
     for (const std::string& time : time_fields)
         write_data_line(file, record_of({time, "W1AW", "BPSM", "0", "1", "2", "3", "4"}));
     return file.times;
@@ -155,7 +155,7 @@ TEST(DataFileTimes, TheFarEndStartsNextDayOnlyMoreThanTwelveHoursBeforeTheOwn) {
 TEST(DataHeaders, NameTheStationAndDifferInTheColumnHeader) {
     const link_stations stations = stations_of("W1AW", "DL0ABC");
     memory_sink my(true), hs(true);
-    const data_file files[link_end_count] = {{&my.sink(), {}}, {&hs.sink(), {}}};
+    const data_file files[link_end_count] = {{"MY", &my.sink(), {}}, {"HIS", &hs.sink(), {}}};
     write_data_headers(files, stations, "LINK0911.TXT", "11.09.25 14:03:07");
     const std::string common =
         "#Input file is [LINK0911.TXT].\r\n"

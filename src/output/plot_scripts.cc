@@ -138,25 +138,26 @@ void write_title(text_sink& out, const plot_title& title, const plot_inputs& in)
 
 // Whether the reports of the log run over midnight, so that x must carry the day.
 bool reports_pass_midnight(const plot_inputs& in) {
-    return passes_midnight(in.times[MY]) || passes_midnight(in.times[HS]) ||
-           starts_next_day(in.times[HS], in.times[MY]);
+    const data_file* files = in.data_files;
+    return passes_midnight(files[MY].times) || passes_midnight(files[HS].times) ||
+           starts_next_day(files[HS].times, files[MY].times);
 }
 
 // The day count a curve of the end's data file starts with.
 int first_day(const plot_inputs& in, link_end end) {
-    return end == HS && starts_next_day(in.times[HS], in.times[MY]) ? 1 : 0;
+    return end == HS && starts_next_day(in.data_files[HS].times, in.data_files[MY].times) ? 1 : 0;
 }
 
 void write_curve_x(text_sink& out, const plot_curve& curve, const plot_inputs& in, bool days) {
     if (!days) {
-        write_gnuplot_file_name(out, in.data_file[curve.end]);
+        write_gnuplot_file_name(out, in.data_files[curve.end].name);
         sink_write(out, " using 1:");
         return;
     }
     sink_write(out, "day = ");
     sink_write_integer(out, first_day(in, curve.end));
     sink_write(out, ", last = -1, ");
-    write_gnuplot_file_name(out, in.data_file[curve.end]);
+    write_gnuplot_file_name(out, in.data_files[curve.end].name);
     sink_write(out, " using (on_time_line(timecolumn(1))):");
 }
 

@@ -18,11 +18,10 @@ const char* plot_script_name(int script);
 
 // Everything a script takes from the run.
 struct plot_inputs {
-    std::string_view fname0;                     // the log's name as typed
-    std::string_view data_file[link_end_count];  // the .MY and .HIS names
+    std::string_view fname0;  // the log's name as typed
     const link_stations* stations;
-    const link_estimates* estimates;        // both ends
-    data_file_times times[link_end_count];  // both data files, after the record pass
+    const link_estimates* estimates;  // both ends
+    const data_file* data_files;      // both ends, after the record pass
 };
 
 // Writes script number `script` whole; its last line has no line end. When the reports run

@@ -54,7 +54,8 @@ TEST(PlotScriptsTitle, MeansAreRoundedByTheirExactValue) {
         link_estimates estimates[link_end_count] = {};
         estimates[MY].avg[pwr] = c.my_pwr;
         estimates[HS].avg[pwr] = c.hs_pwr;
-        plot_inputs inputs{"log", {"log.MY", "log.HIS"}, &stations, estimates, {}};
+        const data_file files[link_end_count] = {{"log.MY", nullptr, {}}, {"log.HIS", nullptr, {}}};
+        plot_inputs inputs{"log", &stations, estimates, files};
         EXPECT_EQ(title_line(script_text(script_named("myhspwr.plt"), inputs)),
                   std::string("set title \"") + c.expected + "\"\r\n");
     }
