@@ -74,6 +74,19 @@ std::FILE* log_file(const std::string& bytes) {
     return file;
 }
 
+log_reader::log_reader() : reader_(std::make_unique<status_reader>()) {}
+
+log_reader::~log_reader() {
+    if (file_) std::fclose(file_);
+}
+
+status_reader& log_reader::open(const std::string& bytes) {
+    if (file_) std::fclose(file_);
+    file_ = log_file(bytes);
+    if (file_) open_status_reader(*reader_, file_);
+    return *reader_;
+}
+
 std::string with_crlf(std::string_view text) {
     std::string out;
     for (char c : text) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "input/line_reader.h"
 #include "input/link_stations.h"
 #include "input/status_record.h"
 #include "output/text_sink.h"
@@ -53,6 +54,24 @@ link_stations stations_of(std::string_view my, std::string_view hs);
 // A fresh temporary file holding `bytes`, positioned at its start; the FILE itself has done no
 // I/O yet, as a log just opened.
 std::FILE* log_file(const std::string& bytes);
+
+// A status reader open on a fresh log file of given bytes; the file is closed with it. The
+// reader lives on the heap because its buffer is too large for a test's stack.
+class log_reader {
+  public:
+    log_reader();
+    ~log_reader();
+    log_reader(const log_reader&) = delete;
+    log_reader& operator=(const log_reader&) = delete;
+
+    // Starts reading a new log of `bytes`, closing the one before.
+    status_reader& open(const std::string& bytes);
+    status_reader& reader() { return *reader_; }
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::unique_ptr<status_reader> reader_;
+};
 
 // `text` with each "\n" written as CR LF, as a file sink writes it.
 std::string with_crlf(std::string_view text);

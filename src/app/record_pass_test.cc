@@ -101,7 +101,7 @@ TEST_F(RouteReport, WithOneCallAtBothEndsBothGetTheSameReport) {
 
 TEST(RunRecordPass, RoutesEveryReportOfTheLogFromItsFirstLine) {
     // Comments, a short line and a third station among the reports of two ends.
-    const char* log =
+    const char* log_text =
         "# CLOVER status log\r\n"
         "120000  W1AW    BPSM   2  180  15   -3   4  30  50\r\n"
         "short line\r\n"
@@ -110,22 +110,19 @@ TEST(RunRecordPass, RoutesEveryReportOfTheLogFromItsFirstLine) {
         "120012  W1AW    BPSM   4  120  -2   -3   6  XX  50\r\n"
         "#120016  W1AW   BPSM   4  120  -2   -3   6  XX  50\r\n"
         "120020  DL0ABC  16P4A -3   70   9    2  10  20  60\r\n";
-    std::FILE* file = test_support::log_file(log);
-    ASSERT_NE(file, nullptr);
-    auto reader = std::make_unique<status_reader>();
-    open_status_reader(*reader, file);
+    test_support::log_reader log;
+    status_reader& reader = log.open(log_text);
     link_stations stations{};
-    discover_link_stations(*reader, stations);
+    discover_link_stations(reader, stations);
     ASSERT_TRUE(both_stations_found(stations));
-    rewind_status_reader(*reader);
+    rewind_status_reader(reader);
 
     link_totals totals[link_end_count];
     for (link_totals& t : totals)
         reset_link_totals(t);
     memory_sink my_file(true), hs_file(true);
     data_file files[link_end_count] = {{"MY", &my_file.sink(), {}}, {"HIS", &hs_file.sink(), {}}};
-    run_record_pass(*reader, stations, totals, files);
-    std::fclose(file);
+    run_record_pass(reader, stations, totals, files);
 
     EXPECT_EQ(totals[MY].no_lines, 2);
     EXPECT_EQ(totals[MY].no_modulation[0], 2);

@@ -17,8 +17,6 @@
 namespace linkstat {
 namespace {
 
-using test_support::log_file;
-
 using namespace std::string_literals;
 
 // What one read delivered: the kind, and for a report its ten fields.
@@ -62,20 +60,12 @@ const std::string short_by_one = "120000 DL1ABC QPSM 1 20 15 -3 10 5 10";
 
 class LineReaderTest : public testing::Test {
   protected:
-    void TearDown() override {
-        if (file_) std::fclose(file_);
-    }
-
-    void open(const std::string& bytes) {
-        if (file_) std::fclose(file_);
-        file_ = log_file(bytes);
-        open_status_reader(*reader_, file_);
-    }
+    void open(const std::string& bytes) { log_.open(bytes); }
 
     // One read; a report's fields must be cut as the record promises, and a short field's
     // padded form must hold its text and zero bytes behind it, since calls compare as words.
     got_line read_one() {
-        line_kind kind = read_status_record(*reader_, record_);
+        line_kind kind = read_status_record(reader(), record_);
         got_line got{kind, {}};
         if (kind != line_kind::report) return got;
         for (int i = 0; i < field_count; ++i) {
@@ -108,8 +98,9 @@ class LineReaderTest : public testing::Test {
         return lines;
     }
 
-    std::FILE* file_ = nullptr;
-    std::unique_ptr<status_reader> reader_ = std::make_unique<status_reader>();
+    status_reader& reader() { return log_.reader(); }
+
+    test_support::log_reader log_;
     status_record record_;
 };
 
@@ -234,13 +225,13 @@ TEST_F(LineReaderTest, RewindReadsAgainFromTheStartAndStopsAtTheSameCtrlZ) {
          report_line(40, "CC3CC") + "\r\n");
     const std::vector<got_line> expected = {report_of("AA1AA"), passed, report_of("BB2BB")};
     EXPECT_EQ(read_all(), expected);
-    rewind_status_reader(*reader_);
+    rewind_status_reader(reader());
     EXPECT_EQ(read_all(), expected);
 
     // A rewind part way through starts over too.
-    rewind_status_reader(*reader_);
+    rewind_status_reader(reader());
     EXPECT_EQ(read_one(), report_of("AA1AA"));
-    rewind_status_reader(*reader_);
+    rewind_status_reader(reader());
     EXPECT_EQ(read_all(), expected);
 }
 

@@ -13,8 +13,6 @@
 namespace linkstat {
 namespace {
 
-using test_support::log_file;
-
 // A report of at least 39 characters with its line end.
 std::string report(const std::string& call, const char* sep = " ") {
     std::string line = "120000";
@@ -32,16 +30,10 @@ const std::string short_line = "120000 DL1ABC QPSM 1 2\r\n";
 
 class StationDiscoveryTest : public testing::Test {
   protected:
-    void TearDown() override {
-        if (file_) std::fclose(file_);
-    }
-
     void discover(const std::string& log) {
-        if (file_) std::fclose(file_);
-        file_ = log_file(log);
-        open_status_reader(*reader_, file_);
+        log_.open(log);
         reset_link_stations(stations_);
-        discover_link_stations(*reader_, stations_);
+        discover_link_stations(log_.reader(), stations_);
     }
 
     std::string call(link_end end) const {
@@ -49,8 +41,7 @@ class StationDiscoveryTest : public testing::Test {
         return std::string(f.text, f.len);
     }
 
-    std::FILE* file_ = nullptr;
-    std::unique_ptr<status_reader> reader_ = std::make_unique<status_reader>();
+    test_support::log_reader log_;
     link_stations stations_;
 };
 
@@ -100,7 +91,7 @@ TEST_F(StationDiscoveryTest, StopsRightAfterTheSecondReport) {
     discover(report("DL1ABC") + comment + report("K1XYZ") + report("W9QQQ") + report("N0AAA"));
     ASSERT_TRUE(both_stations_found(stations_));
     status_record record;
-    ASSERT_EQ(read_status_record(*reader_, record), line_kind::report);
+    ASSERT_EQ(read_status_record(log_.reader(), record), line_kind::report);
     EXPECT_EQ(std::string(record.fields[secondstr].text, record.fields[secondstr].len), "W9QQQ");
 }
 
