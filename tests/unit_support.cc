@@ -74,6 +74,23 @@ std::FILE* log_file(const std::string& bytes) {
     return file;
 }
 
+line_result result_of(line_kind kind, const status_record& record) {
+    line_result r{kind, {}};
+    if (kind == line_kind::report) {
+        for (const field_span& f : record.fields)
+            r.fields.emplace_back(f.text, f.len);
+    }
+    return r;
+}
+
+void PrintTo(const line_result& line, std::ostream* os) {
+    *os << (line.kind == line_kind::report        ? "report"
+            : line.kind == line_kind::passed_over ? "passed_over"
+                                                  : "end_of_log");
+    for (const std::string& f : line.fields)
+        *os << " [" << f << "]";
+}
+
 log_reader::log_reader() : reader_(std::make_unique<status_reader>()) {}
 
 log_reader::~log_reader() {

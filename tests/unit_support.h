@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,20 @@ link_stations stations_of(std::string_view my, std::string_view hs);
 // A fresh temporary file holding `bytes`, positioned at its start; the FILE itself has done no
 // I/O yet, as a log just opened.
 std::FILE* log_file(const std::string& bytes);
+
+// What a line gave: its kind, and for a report the texts of its ten fields, copied out before
+// the reader or splitter reuses its room.
+struct line_result {
+    line_kind kind;
+    std::vector<std::string> fields;
+    bool operator==(const line_result&) const = default;
+};
+
+// The result of a line that `kind` and `record` describe.
+line_result result_of(line_kind kind, const status_record& record);
+
+// How GoogleTest shows a line_result.
+void PrintTo(const line_result& line, std::ostream* os);
 
 // A status reader open on a fresh log file of given bytes; the file is closed with it. The
 // reader lives on the heap because its buffer is too large for a test's stack.

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,19 +19,7 @@ namespace {
 using namespace std::string_literals;
 
 // What one read delivered: the kind, and for a report its ten fields.
-struct got_line {
-    line_kind kind;
-    std::vector<std::string> fields;
-    bool operator==(const got_line&) const = default;
-};
-
-void PrintTo(const got_line& line, std::ostream* os) {
-    *os << (line.kind == line_kind::report        ? "report"
-            : line.kind == line_kind::passed_over ? "passed_over"
-                                                  : "end_of_log");
-    for (const std::string& f : line.fields)
-        *os << " [" << f << "]";
-}
+using got_line = test_support::line_result;
 
 const got_line passed{line_kind::passed_over, {}};
 
@@ -66,8 +53,7 @@ class LineReaderTest : public testing::Test {
     // padded form must hold its text and zero bytes behind it, since calls compare as words.
     got_line read_one() {
         line_kind kind = read_status_record(reader(), record_);
-        got_line got{kind, {}};
-        if (kind != line_kind::report) return got;
+        if (kind != line_kind::report) return test_support::result_of(kind, record_);
         for (int i = 0; i < field_count; ++i) {
             field_span f = record_.fields[i];
             SCOPED_TRACE("field " + std::to_string(i));
@@ -78,9 +64,8 @@ class LineReaderTest : public testing::Test {
                 for (std::size_t b = f.len; b < short_field_bytes; ++b)
                     EXPECT_EQ(padded.text[b], 0);
             }
-            got.fields.emplace_back(f.text, f.len);
         }
-        return got;
+        return test_support::result_of(kind, record_);
     }
 
     // Every line up to the end of the log; the end must then stay the end.

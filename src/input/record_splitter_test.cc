@@ -6,37 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "unit_support.h"
 
 namespace linkstat {
 namespace {
 
 using namespace std::string_literals;
 
-// What a split gave: the kind, and for a report its fields, copied out before the splitter's
-// room is reused.
-struct split_result {
-    line_kind kind;
-    std::vector<std::string> fields;
-    bool operator==(const split_result&) const = default;
-};
-
-void PrintTo(const split_result& r, std::ostream* os) {
-    *os << static_cast<int>(r.kind);
-    for (const std::string& f : r.fields)
-        *os << " [" << f << "]";
-}
-
-split_result result_of(line_kind kind, const status_record& record) {
-    split_result r{kind, {}};
-    if (kind == line_kind::report) {
-        for (const field_span& f : record.fields)
-            r.fields.emplace_back(f.text, f.len);
-    }
-    return r;
-}
+// What a split gave.
+using split_result = test_support::line_result;
+using test_support::result_of;
 
 using split_function = line_kind (*)(line_splitter&, status_record&, const line_piece&);
 
