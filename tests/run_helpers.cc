@@ -45,6 +45,7 @@ std::string shell_quote(const std::string& s) {
 }
 
 std::vector<std::string> program_argv() {
+    // A cross-built program runs under the emulator that runs the tests themselves.
     std::vector<std::string> words;
     std::istringstream emulator(LINKSTAT_EMULATOR);
     for (std::string word; emulator >> word;)
@@ -54,9 +55,13 @@ std::vector<std::string> program_argv() {
 }
 
 std::string program_command() {
-    // A cross-built program runs under the emulator that runs the tests themselves.
-    std::string emulator = LINKSTAT_EMULATOR;
-    return (emulator.empty() ? "" : emulator + " ") + shell_quote(LINKSTAT_BINARY);
+    std::vector<std::string> words = program_argv();
+    std::string command = shell_quote(words[0]);
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        command += ' ';
+        command += shell_quote(words[i]);
+    }
+    return command;
 }
 
 run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
