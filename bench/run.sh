@@ -4,7 +4,8 @@
 # program that copies through its own buffer with read and write, as linkstat
 # does; cat may copy inside the kernel with copy_file_range) and
 # bench/linkstat.awk (the same work in plain awk), and measures linkstat's peak
-# memory, also on one 100 MB line.
+# memory, also on one 100 MB line; for the largest log, bench/pass_stages.cc then shows
+# where linkstat's time goes, stage by stage, next to the bare reading and writing.
 # A benchmark: it prints numbers and the targets next to them, it asserts none.
 #
 #   bench/run.sh [BUILD_DIR]          BUILD_DIR defaults to build
@@ -20,6 +21,8 @@ build=${1:-build}
 [[ $build = /* ]] || build=$PWD/$build
 linkstat=$build/linkstat
 gen=$build/generate_log
+stages_bin=$build/pass_stages
+stages_out= stages_n=
 runs=${RUNS:-7}
 runs_large=${RUNS_LARGE:-5}
 awk_bin=${AWK:-awk}
@@ -139,7 +142,15 @@ for n in "${sizes[@]}"; do
     if ((kib > peak)); then peak=$kib; fi
     cd "$scratch"
   done
-  rm -rf "$scratch/ls" "$scratch/awk" "$scratch/rss" "$scratch/copy" "$scratch/log$n"
+  if [[ $n = "${sizes[-1]}" && -x $stages_bin ]]; then
+    mkdir "$scratch/stages"
+    cd "$scratch/stages"
+    stages_out=$("$stages_bin" "$log" "$runs_large")
+    stages_n=$n
+    cd "$scratch"
+  fi
+  rm -rf "$scratch/ls" "$scratch/awk" "$scratch/rss" "$scratch/copy" "$scratch/log$n" \
+    "$scratch/stages"
 
   med_ls[$n]=$(median "${t_ls[@]}")
   med_cat[$n]=$(median "${t_cat[@]}")
@@ -177,6 +188,21 @@ if [[ -n ${med_ls[1000000]:-} ]]; then
   awk -v ls="${med_ls[1000000]}" -v c="${med_cat[1000000]}" -v a="${med_awk[1000000]}" 'BEGIN {
     printf "targets at 10^6 reports: linkstat <= 2x cat: %.2fx (%s); awk >= 20x linkstat: %.1fx (%s)\n",
       ls / c, (ls <= 2 * c ? "met" : "not met"), a / ls, (a >= 20 * ls ? "met" : "not met") }'
+fi
+
+if [[ $stages_out ]]; then
+  echo
+  echo "where the time goes, $stages_n reports (bench/pass_stages.cc):"
+  echo "$stages_out"
+  # What 2x cat leaves for our own work, once the kernel has read the log and written the
+  # data files' bytes.
+  read_ms=$(awk '/^bare read/ { print $(NF - 1) }' <<<"$stages_out")
+  write_ms=$(awk '/^bare write/ { print $(NF - 1) }' <<<"$stages_out")
+  awk -v c="${med_cat[$stages_n]}" -v r="$read_ms" -v w="$write_ms" -v n="$stages_n" 'BEGIN {
+    left = 2 * c / 1e3 - r - w
+    printf "2x cat is %.1f ms; less the bare read and write, %.1f ms (%.1f ns per report) for all the rest\n",
+      2 * c / 1e3, left, left * 1e6 / n }'
+  echo
 fi
 
 mem=() mem_text=
