@@ -1,10 +1,12 @@
 // Integer conversion of a field's text; wrap-around is the defined behaviour, never an error.
 // Up to seven digits are converted as one word, without a branch per digit: the number of
 // digits varies from report to report, and a mispredicted loop exit per field costs more
-// than the whole conversion.
+// than the whole conversion. A report's short values go through vector lanes together, which
+// shares the work that one field's word conversion cannot shed.
 #include "input/field_value.h"
 
 #include <bit>
+#include <cstring>
 
 #include "input/word_bytes.h"
 
@@ -48,7 +50,87 @@ std::uint32_t four_digits(std::uint32_t d) {
     return (d & 0xFF) * 100 + ((d >> 16) & 0xFF);
 }
 
+// ---- eight fields in vector lanes ----
+
+// Unsigned lanes wrap as the conversion wants. Only equality is compared: a compare of
+// sizes on unsigned lanes costs two steps where the processor has no unsigned compare.
+using lane_vector = std::uint32_t __attribute__((vector_size(16)));
+constexpr int lanes_per_vector = static_cast<int>(sizeof(lane_vector) / sizeof(std::uint32_t));
+static_assert(value_lanes == 2 * lanes_per_vector, "two vectors of lanes");
+
+// A field's first four characters as a number whose lowest byte is the first character, on
+// either byte order.
+std::uint32_t first_four(field_span field) {
+    std::uint32_t w;
+    std::memcpy(&w, field.text, sizeof w);
+    if constexpr (!words_are_little_endian) w = __builtin_bswap32(w);
+    return w;
+}
+
+lane_vector times_10(lane_vector v) {
+    return (v << 3) + (v << 1);
+}
+
+lane_vector times_100(lane_vector v) {
+    return (v << 6) + (v << 5) + (v << 2);
+}
+
+// The value of each lane's field when it is a plain short number, and all ones in `ok` for
+// such lanes. Every step is lane-wise, so one vector converts four fields in the steps that
+// one field takes on the word path.
+[[gnu::always_inline]] inline lane_vector plain_values(lane_vector text, lane_vector len,
+                                                       lane_vector& ok) {
+    lane_vector first = text & 0xFF;
+    // An empty field may hold a stale sign: its count of -1 then picks no shift below.
+    lane_vector negative = first == '-';
+    lane_vector sign = negative | (first == '+');
+    // Past a sign, its first digit moves into the lowest byte; the digits count one less.
+    lane_vector digits = ((text & ~sign) | ((text >> 8) & sign)) ^ (byte_ones32 * '0');
+    lane_vector count = len + sign;
+    // The digits moved up by 4 - count bytes, picked from the four shifts, as not every
+    // machine can shift each lane by its own count: bytes past the field fall off the top,
+    // zeros (leading zeros) come in below. A count of 0 or above 4 picks none.
+    lane_vector one = count == 1, two = count == 2, three = count == 3, four = count == 4;
+    lane_vector x =
+        ((digits << 24) & one) | ((digits << 16) & two) | ((digits << 8) & three) | (digits & four);
+    // 0x80 in each byte above 9, exact in every byte as its top bit is masked off first.
+    lane_vector not_digits = (((x & ~byte_highs32) + byte_ones32 * 0x76) | x) & byte_highs32;
+    // Four digit values, the first in the lowest byte, as a number: pairs, then the two pairs.
+    lane_vector pairs = times_10(x) + (x >> 8);
+    lane_vector value = times_100(pairs & 0xFF) + ((pairs >> 16) & 0xFF);
+    // A count from 1 to 4 leaves no field of five characters or more: a sign and four digits
+    // would need a fifth byte, and the zero byte shifted in after the sign is no digit.
+    ok = (not_digits == 0) & (one | two | three | four);
+    // Two's complement negation by mask: (v ^ ~0) + 1 is (v ^ ~0) - ~0.
+    return (value ^ negative) - negative;
+}
+
+lane_vector lane_texts(const field_span* f) {
+    return lane_vector{first_four(f[0]), first_four(f[1]), first_four(f[2]), first_four(f[3])};
+}
+
+lane_vector lane_lengths(const field_span* f) {
+    return lane_vector{f[0].len, f[1].len, f[2].len, f[3].len};
+}
+
 }  // namespace
+
+void field_values(const field_span (&fields)[value_lanes], std::int16_t (&values)[value_lanes]) {
+    lane_vector ok_low, ok_high;
+    lane_vector low = plain_values(lane_texts(fields), lane_lengths(fields), ok_low);
+    lane_vector high = plain_values(lane_texts(fields + 4), lane_lengths(fields + 4), ok_high);
+    for (int i = 0; i < lanes_per_vector; ++i) {
+        values[i] = low_16_bits(low[i]);
+        values[i + lanes_per_vector] = low_16_bits(high[i]);
+    }
+    lane_vector all_ok = ok_low & ok_high;
+    if ((all_ok[0] & all_ok[1] & all_ok[2] & all_ok[3]) != 0) return;
+    // Rare: a field that is no short plain number takes the word path on its own.
+    for (int i = 0; i < lanes_per_vector; ++i) {
+        if (ok_low[i] == 0) values[i] = field_value(fields[i]);
+        if (ok_high[i] == 0) values[i + lanes_per_vector] = field_value(fields[i + 4]);
+    }
+}
 
 std::int16_t field_value_bytewise(field_span field) {
     const char* p = field.text;

@@ -20,8 +20,8 @@ struct conversion_case {
     std::int16_t value;
 };
 
-TEST(FieldValue, ConvertsTextToWrappedSixteenBitValue) {
-    const std::vector<conversion_case> cases = {
+const std::vector<conversion_case>& conversion_cases() {
+    static const std::vector<conversion_case> cases = {
         {"+12", 12},
         {"-7", -7},
         {"12.5", 12},
@@ -67,12 +67,85 @@ TEST(FieldValue, ConvertsTextToWrappedSixteenBitValue) {
         {"-123456789", 13035},
         {"99999999999999999999999999999", -1},
         {"12345678901234567890123456789", -32491},
+        // The short forms the lanes take, and their edges.
+        {"0", 0},
+        {"9", 9},
+        {"-9", -9},
+        {"+9", 9},
+        {"99", 99},
+        {"-99", -99},
+        {"999", 999},
+        {"-999", -999},
+        {"+999", 999},
+        {"1000", 1000},
+        {"-1000", -1000},
+        {"/", 0},
+        {":", 0},
+        {"-/", 0},
+        {"9:", 9},
+        {"1/2", 1},
+        {"XX", 0},
+        {"\xB9", 0},
+        {"1\xB9", 1},
+        {"--", 0},
+        {"+-", 0},
     };
-    for (const conversion_case& c : cases) {
+    return cases;
+}
+
+TEST(FieldValue, ConvertsTextToWrappedSixteenBitValue) {
+    for (const conversion_case& c : conversion_cases()) {
         SCOPED_TRACE("text \"" + c.text + "\"");
         EXPECT_EQ(field_value(span_of(c.text)), c.value);
         // The twin that big-endian machines take for every field.
         EXPECT_EQ(field_value_bytewise(span_of(c.text)), c.value);
+    }
+}
+
+// Eight fields at once: every case in every lane, the other lanes holding the cases that
+// follow it, so that each lane meets every neighbour and no lane's result leaks into another.
+TEST(FieldValues, EveryLaneGivesTheSingleFieldValue) {
+    const std::vector<conversion_case>& cases = conversion_cases();
+    for (std::size_t first = 0; first < cases.size(); ++first) {
+        field_span fields[value_lanes];
+        std::string texts;
+        for (int lane = 0; lane < value_lanes; ++lane) {
+            const conversion_case& c =
+                cases[(first + static_cast<std::size_t>(lane)) % cases.size()];
+            fields[lane] = span_of(c.text);
+            texts += " \"" + c.text + "\"";
+        }
+        SCOPED_TRACE("lanes" + texts);
+        std::int16_t values[value_lanes];
+        field_values(fields, values);
+        for (int lane = 0; lane < value_lanes; ++lane) {
+            const conversion_case& c =
+                cases[(first + static_cast<std::size_t>(lane)) % cases.size()];
+            EXPECT_EQ(values[lane], c.value) << "lane " << lane;
+        }
+    }
+}
+
+// A field is its length, not its bytes: a span cut short of a sign, digits or a longer number
+// (as an overlong run cut to its room, or stale bytes of a copied field) converts only what
+// its length holds.
+TEST(FieldValues, OnlyTheFieldsLengthCounts) {
+    const std::string texts[] = {"-12345", "+9876", "12345", "-", "+7", "0099"};
+    for (const std::string& text : texts) {
+        for (std::size_t len = 0; len <= text.size(); ++len) {
+            SCOPED_TRACE("\"" + text + "\" cut to " + std::to_string(len));
+            field_span whole = span_of(text);
+            field_span cut{whole.text, static_cast<unsigned char>(len)};
+            std::int16_t expected = field_value_bytewise(cut);
+            field_span fields[value_lanes];
+            for (field_span& f : fields)
+                f = cut;
+            std::int16_t values[value_lanes];
+            field_values(fields, values);
+            for (int lane = 0; lane < value_lanes; ++lane)
+                EXPECT_EQ(values[lane], expected) << "lane " << lane;
+            EXPECT_EQ(field_value(cut), expected);
+        }
     }
 }
 

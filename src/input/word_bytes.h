@@ -32,5 +32,7 @@ constexpr std::uint64_t text_word(const char* text) {
 
 inline constexpr std::uint64_t byte_ones = 0x0101010101010101ull;
 inline constexpr std::uint64_t byte_highs = 0x8080808080808080ull;
+inline constexpr std::uint32_t byte_ones32 = 0x01010101u;
+inline constexpr std::uint32_t byte_highs32 = 0x80808080u;
 
 }  // namespace linkstat

@@ -1,33 +1,61 @@
-// Exact, case-sensitive lookup of a modulation name, as word compares of the padded field.
+// Exact, case-sensitive lookup of a modulation name: the padded field's first word picks one
+// of eight slots by a multiply, and one compare with the name in that slot decides.
 #include "stats/modulation.h"
+
+#include <array>
 
 #include "input/word_bytes.h"
 
 namespace linkstat {
 namespace {
 
-struct modulation_word_table {
-    std::uint64_t word[modulation_count];
+constexpr int slot_bits = 3;
+constexpr int slot_count = 1 << slot_bits;
+
+// The top bits of the word times an odd multiplier: every bit of the word reaches them.
+constexpr unsigned slot_of(std::uint64_t word, std::uint64_t multiplier) {
+    return static_cast<unsigned>((word * multiplier) >> (64 - slot_bits));
+}
+
+struct slot_table {
+    std::uint64_t multiplier;
+    std::uint64_t word[slot_count];  // the padded first word of the name in the slot
+    int index[slot_count];           // its index among modulation_names, -1 in an empty slot
 };
 
-constexpr modulation_word_table modulation_words = [] {
-    modulation_word_table words{};
+// The first multiplier that gives every name a slot of its own, found while compiling, from
+// the words of this machine's byte order; the search ends within a few tries.
+constexpr slot_table slots = [] {
+    std::array<std::uint64_t, modulation_count> words{};
     for (int i = 0; i < modulation_count; ++i)
-        words.word[i] = text_word(modulation_names[i]);
-    return words;
+        words[i] = text_word(modulation_names[i]);
+    // The candidates step by a linear congruential generator: a small step would leave the
+    // product's top bits as they were.
+    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;;
+         multiplier = (multiplier * 6364136223846793005ull + 1442695040888963407ull) | 1) {
+        slot_table table{multiplier, {}, {}};
+        for (int& index : table.index)
+            index = -1;
+        bool distinct = true;
+        for (int i = 0; i < modulation_count && distinct; ++i) {
+            unsigned slot = slot_of(words[i], multiplier);
+            distinct = table.index[slot] < 0;
+            table.word[slot] = words[i];
+            table.index[slot] = i;
+        }
+        if (distinct) return table;
+    }
 }();
 
 }  // namespace
 
 int modulation_index(const padded_field& field) {
-    // All six compared and summed, no branch: the modulation changes from report to report.
-    // The names differ, so at most one matches and the sum is its index + 1, or 0.
-    int found = -1;
-    // Unrolled, the six compares overlap instead of waiting on the loop: 2 % less time in all.
-#pragma GCC unroll 6
-    for (int i = 0; i < modulation_count; ++i)
-        found += (i + 1) * padded_is(field, modulation_words.word[i]);
-    return found;
+    std::uint64_t word = load_word(field.text);
+    unsigned slot = slot_of(word, slots.multiplier);
+    // No name is longer than 8 characters, so the second word of a match is zero. An empty
+    // slot's word is 0, the empty field's, which finds index -1 there or another slot.
+    bool match = ((word ^ slots.word[slot]) | load_word(field.text + 8)) == 0;
+    return match ? slots.index[slot] : -1;
 }
 
 }  // namespace linkstat
