@@ -21,17 +21,6 @@ std::string full_log() {
            report("120013 W1XYZ BPSM -1 80 17 2 -4 35 65");
 }
 
-// `text` with each well-formed summary date replaced by DATE.
-std::string undated(std::string text) {
-    const std::string label = "Summary date: ";
-    for (std::size_t at = 0; (at = text.find(label, at)) != std::string::npos;) {
-        at += label.size();
-        if (!date_after(text.substr(at - label.size()), label).empty())
-            text.replace(at, 17, "DATE");
-    }
-    return text;
-}
-
 // Every file below `dir` by its relative path, undated: two runs a second apart must still
 // compare equal.
 std::map<std::string, std::string> undated_tree(const fs::path& dir) {

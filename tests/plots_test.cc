@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -186,11 +185,6 @@ std::set<std::string> files_below(const fs::path& dir) {
         if (!entry.is_directory()) files.insert(fs::relative(entry.path(), dir).generic_string());
     }
     return files;
-}
-
-std::string without_dates(const std::string& text) {
-    static const std::regex date(R"(\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d)");
-    return std::regex_replace(text, date, "<date>");
 }
 
 TEST(PlotsScripts, FixtureRunWritesEveryScriptByteForByte) {
@@ -682,10 +676,8 @@ std::map<std::string, std::string> normal_fixture_files() {
     write_file(dir.at(fixture_name), fixture_log());
     run_result run = run_linkstat(dir, fixture_name + "\n");
     EXPECT_EQ(run.status, 0);
-    std::map<std::string, std::string> files = files_in(dir.run());
-    for (auto& [name, bytes] : files)
-        bytes = without_dates(bytes);
-    files["<console>"] = without_dates(run.out);
+    std::map<std::string, std::string> files = undated_files_in(dir.run());
+    files["<console>"] = undated(run.out);
     return files;
 }
 
@@ -715,10 +707,8 @@ TEST(PlotsFailedWrites, AnOutputOnAFullDeviceIsReportedAndTheOthersAreComplete) 
         std::map<std::string, std::string> expected = normal;
         for (const std::string& name : c.full)
             expected.erase(name);
-        std::map<std::string, std::string> files = files_in(dir.run());
-        for (auto& [name, bytes] : files)
-            bytes = without_dates(bytes);
-        files["<console>"] = without_dates(run.out);
+        std::map<std::string, std::string> files = undated_files_in(dir.run());
+        files["<console>"] = undated(run.out);
         EXPECT_EQ(files, expected);
         for (const std::string& name : c.full)
             EXPECT_TRUE(fs::is_symlink(dir.at(name)));
@@ -776,9 +766,7 @@ TEST(PlotsFailedWrites, AFullStandardOutputIsReported) {
             expected.erase("<console>");
             for (const std::string& name : c.full)
                 expected.erase(name);
-            std::map<std::string, std::string> files = files_in(dir.run());
-            for (auto& [name, bytes] : files)
-                bytes = without_dates(bytes);
+            std::map<std::string, std::string> files = undated_files_in(dir.run());
             EXPECT_EQ(files, expected);
         }
     }

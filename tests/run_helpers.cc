@@ -115,10 +115,6 @@ std::map<std::string, std::string> files_in(const fs::path& dir) {
     return files;
 }
 
-std::string crlf(const std::string& text) {
-    return replace_all(text, "\n", "\r\n");
-}
-
 std::string data_file_header(const std::string& call, const std::string& typed, bool his) {
     return "#Status data for " + call + ".\n#Input file is [" + typed +
            "].\n#Summary date: DATE\n#(ecc = \"XX\" written as \"110\")\n\n" +
@@ -138,6 +134,23 @@ std::string date_after(const std::string& text, const std::string& label) {
     std::string rest = text.substr(at + label.size(), 17);
     static const std::regex date(R"(\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d)");
     return std::regex_match(rest, date) ? rest : "";
+}
+
+std::string undated(std::string text) {
+    const std::string label = "Summary date: ";
+    for (std::size_t at = 0; (at = text.find(label, at)) != std::string::npos;) {
+        at += label.size();
+        if (!date_after(text.substr(at - label.size()), label).empty())
+            text.replace(at, 17, "DATE");
+    }
+    return text;
+}
+
+std::map<std::string, std::string> undated_files_in(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files = files_in(dir);
+    for (auto& [name, bytes] : files)
+        bytes = undated(bytes);
+    return files;
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "crlf.h"
+
 namespace linkstat_test {
 
 // A fresh temporary directory with two parts: `run` is the program's current directory,
@@ -51,9 +53,6 @@ std::string read_file(const std::filesystem::path& path);
 // Every regular file in `dir` (not below it) with its contents.
 std::map<std::string, std::string> files_in(const std::filesystem::path& dir);
 
-// "\n" replaced by CR LF, as the program writes its files.
-std::string crlf(const std::string& text);
-
 // The six header lines of a data file (LF here, DATE for the summary date), as the reports of
 // `call` from a log typed as `typed` open it; `his` picks the HIS column line.
 std::string data_file_header(const std::string& call, const std::string& typed, bool his);
@@ -63,6 +62,13 @@ std::vector<std::string> output_names(const std::string& typed);
 
 // The summary date ("dd.mm.yy hh:mm:ss") in `text` after `label`, or "" when there is none.
 std::string date_after(const std::string& text, const std::string& label);
+
+// `text` with each well-formed summary date (after "Summary date: ") replaced by DATE, so that
+// two runs a second apart compare equal.
+std::string undated(std::string text);
+
+// files_in(dir), each file undated.
+std::map<std::string, std::string> undated_files_in(const std::filesystem::path& dir);
 
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string text, const std::string& from, const std::string& to);

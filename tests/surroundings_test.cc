@@ -118,18 +118,6 @@ std::set<std::string> entries(const fs::path& dir) {
     return names;
 }
 
-std::string undated(const std::string& text) {
-    std::string date = date_after(text, "Summary date: ");
-    return date.empty() ? text : replace_all(text, date, "DATE");
-}
-
-std::map<std::string, std::string> undated_files(const fs::path& dir) {
-    std::map<std::string, std::string> files = files_in(dir);
-    for (auto& [name, bytes] : files)
-        bytes = undated(bytes);
-    return files;
-}
-
 const std::string log_name = "sample.log";
 
 void put_sample_log(const scratch_dir& dir) {
@@ -149,7 +137,7 @@ const reference_run& sample_reference() {
         run_result run = run_linkstat(dir, log_name + "\n");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        return reference_run{undated(run.out), undated_files(dir.run())};
+        return reference_run{undated(run.out), undated_files_in(dir.run())};
     }();
     return reference;
 }
@@ -165,7 +153,7 @@ TEST(Surroundings, AConsolePipeClosedByItsReaderLosesNoFile) {
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Cannot write standard output\n");
-    EXPECT_EQ(undated_files(dir.run()), sample_reference().files);
+    EXPECT_EQ(undated_files_in(dir.run()), sample_reference().files);
 }
 
 TEST(Surroundings, ClosedStandardStreamsTakeNoFileAndHideNoFailure) {
@@ -203,7 +191,7 @@ TEST(Surroundings, ClosedStandardStreamsTakeNoFileAndHideNoFailure) {
         }
         std::map<std::string, std::string> expected = sample_reference().files;
         if (!c.files_made) expected = {{log_name, expected.at(log_name)}};
-        EXPECT_EQ(undated_files(dir.run()), expected);
+        EXPECT_EQ(undated_files_in(dir.run()), expected);
     }
 }
 
@@ -260,7 +248,7 @@ TEST(Surroundings, OutputsOnACharacterDeviceStillWork) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(undated(read_file(out_path(dir))), sample_reference().out);
-    EXPECT_EQ(undated_files(dir.run()), expected);
+    EXPECT_EQ(undated_files_in(dir.run()), expected);
 }
 
 // Standard input from a process that writes `byte` until its reader goes away.

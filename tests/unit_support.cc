@@ -104,13 +104,4 @@ status_reader& log_reader::open(const std::string& bytes) {
     return *reader_;
 }
 
-std::string with_crlf(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 }  // namespace linkstat::test_support

@@ -88,7 +88,4 @@ class log_reader {
     std::unique_ptr<status_reader> reader_;
 };
 
-// `text` with each "\n" written as CR LF, as a file sink writes it.
-std::string with_crlf(std::string_view text);
-
 }  // namespace linkstat::test_support

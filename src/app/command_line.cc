@@ -25,7 +25,7 @@ command_action option_action(const char* word) {
 int print_and_check(const char* text, std::FILE* out, std::FILE* err) {
     std::fputs(text, out);
     if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
-    std::fputs("Cannot write standard output\n", err);
+    std::fputs(stdout_failure_message, err);
     return 1;
 }
 

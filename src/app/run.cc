@@ -48,7 +48,7 @@ void say(run_state& run, const std::string& text) {
 // Flushes the console, then closes the outputs in their order, reporting each failure.
 int finish_run(run_state& run, int status) {
     if (!sink_flush(run.console)) {
-        std::fputs("Cannot write standard output\n", run.errors);
+        std::fputs(stdout_failure_message, run.errors);
         status = 1;
     }
     for (int i = 0; i < run.outputs_open; ++i) {

@@ -5,6 +5,9 @@
 
 namespace linkstat {
 
+// What standard error says when standard output took a write badly, whoever wrote.
+inline constexpr const char* stdout_failure_message = "Cannot write standard output\n";
+
 // Asks on `console` for the log's name, reads it from `name_input`, and writes the summary,
 // the data files and the plot scripts into the current directory; a non-null `log_name` is
 // taken whole instead, with no prompt. `errors` gets write and read failures. Returns the exit

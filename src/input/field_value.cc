@@ -44,10 +44,19 @@ std::uint32_t eight_digits(std::uint64_t d) {
 }
 
 // Four digit values, the first in the lowest byte, as a number: pairs of digits, then the two
-// pairs; no byte of the first step exceeds 99, so no carry crosses a byte.
-std::uint32_t four_digits(std::uint32_t d) {
+// pairs; no byte of the first step exceeds 99, so no carry crosses a byte. For a 32-bit word,
+// or a vector of them lane by lane.
+template <class word>
+word four_digits(word d) {
     d = d * 10 + (d >> 8);
     return (d & 0xFF) * 100 + ((d >> 16) & 0xFF);
+}
+
+// Two's complement negation, (v ^ ~0) + 1, where `all_ones` is all ones and v where it is 0:
+// a mask instead of a branch on the sign, which changes from field to field.
+template <class word>
+word negated_where(word v, word all_ones) {
+    return (v ^ all_ones) - all_ones;
 }
 
 // ---- eight fields in vector lanes ----
@@ -65,14 +74,6 @@ std::uint32_t first_four(field_span field) {
     std::memcpy(&w, field.text, sizeof w);
     if constexpr (!words_are_little_endian) w = __builtin_bswap32(w);
     return w;
-}
-
-lane_vector times_10(lane_vector v) {
-    return (v << 3) + (v << 1);
-}
-
-lane_vector times_100(lane_vector v) {
-    return (v << 6) + (v << 5) + (v << 2);
 }
 
 // The value of each lane's field when it is a plain short number, and all ones in `ok` for
@@ -95,14 +96,11 @@ lane_vector times_100(lane_vector v) {
         ((digits << 24) & one) | ((digits << 16) & two) | ((digits << 8) & three) | (digits & four);
     // 0x80 in each byte above 9, exact in every byte as its top bit is masked off first.
     lane_vector not_digits = (((x & ~byte_highs32) + byte_ones32 * 0x76) | x) & byte_highs32;
-    // Four digit values, the first in the lowest byte, as a number: pairs, then the two pairs.
-    lane_vector pairs = times_10(x) + (x >> 8);
-    lane_vector value = times_100(pairs & 0xFF) + ((pairs >> 16) & 0xFF);
+    lane_vector value = four_digits(x);
     // A count from 1 to 4 leaves no field of five characters or more: a sign and four digits
     // would need a fifth byte, and the zero byte shifted in after the sign is no digit.
     ok = (not_digits == 0) & (one | two | three | four);
-    // Two's complement negation by mask: (v ^ ~0) + 1 is (v ^ ~0) - ~0.
-    return (value ^ negative) - negative;
+    return negated_where(value, negative);
 }
 
 lane_vector lane_texts(const field_span* f) {
@@ -165,10 +163,7 @@ std::int16_t field_value(field_span field) {
     std::uint32_t digits = count <= 4
                                ? four_digits(static_cast<std::uint32_t>(d) << (8 * (4 - count)))
                                : eight_digits(d << (8 * (8 - count)));
-    // Two's complement negation, (x ^ ~0) + 1, by a mask instead of a branch on the sign,
-    // which changes from field to field.
-    std::uint32_t all_ones_if_negative = 0u - negative;
-    return low_16_bits((digits ^ all_ones_if_negative) - all_ones_if_negative);
+    return low_16_bits(negated_where(digits, 0u - negative));
 }
 
 }  // namespace linkstat

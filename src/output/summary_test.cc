@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "crlf.h"
 #include "unit_support.h"
 
 namespace linkstat {
 namespace {
 
+using linkstat_test::crlf;
 using test_support::field_of;
 using test_support::memory_sink;
 using test_support::stations_of;
-using test_support::with_crlf;
 
 TEST(SummaryHeader, WritesTheConsoleTitleAndTheFileHeader) {
     struct test_case {
@@ -117,7 +118,7 @@ TEST(SummaryBody, ConsoleAndFileGetTheSameLines) {
     memory_sink console(false), file(true);
     write_summary_body(console.sink(), file.sink(), in.stations, in.totals, in.estimates);
     EXPECT_EQ(console.text(), expected_body);
-    EXPECT_EQ(file.text(), with_crlf(expected_body));
+    EXPECT_EQ(file.text(), crlf(expected_body));
 }
 
 TEST(SummaryBody, PrintsEachValueInItsPlace) {

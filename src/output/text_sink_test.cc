@@ -12,13 +12,14 @@
 
 #include <unistd.h>
 
+#include "crlf.h"
 #include "unit_support.h"
 
 namespace linkstat {
 namespace {
 
+using linkstat_test::crlf;
 using test_support::memory_sink;
-using test_support::with_crlf;
 
 // The bytes that reached the stream; a sink on memory must flush without a failure.
 std::string flushed_text(memory_sink& out) {
@@ -73,7 +74,7 @@ TEST(SinkWrite, TextLongerThanTheBufferArrivesWholeAndInOrder) {
         sink_write(out.sink(), big);
         sink_write(out.sink(), "tail\n");
         const std::string expected = "head\n" + big + "tail\n";
-        EXPECT_EQ(flushed_text(out), crlf ? with_crlf(expected) : expected);
+        EXPECT_EQ(flushed_text(out), crlf ? linkstat_test::crlf(expected) : expected);
     }
 }
 
@@ -85,7 +86,7 @@ TEST(SinkWrite, SmallWritesAcrossManyBuffersKeepTheirOrder) {
         sink_write(out.sink(), line);
         expected += line;
     }
-    EXPECT_EQ(flushed_text(out), with_crlf(expected));
+    EXPECT_EQ(flushed_text(out), crlf(expected));
 }
 
 TEST(SinkWriteInteger, WritesTheFullDecimalValue) {

@@ -11,8 +11,6 @@ namespace {
 // What an ecc of "XX" is written as, with the readable bytes every field has.
 constexpr char xx_replacement[short_field_bytes] = "110";
 
-// A plain number, so that the unused lane never sends the conversion off its short path.
-constexpr char spare_lane_text[short_field_bytes] = "0";
 static_assert(quantity_count < value_lanes, "every quantity has a lane");
 
 }  // namespace
@@ -27,13 +25,13 @@ report_values read_report_values(status_record& record) {
     field_span& ecc_field = record.fields[quantities[ecc].field];
     values.ecc_XX = (ecc_field.len == 2) & (ecc_field.text[0] == 'X') & (ecc_field.text[1] == 'X');
     ecc_field = values.ecc_XX ? field_span{xx_replacement, 3} : ecc_field;
-    // The seven go through the conversion's lanes together; the eighth lane converts a
-    // constant that is never read.
+    // The seven go through the conversion's lanes together; the lane left over repeats the
+    // last field, and its value is never read.
     field_span lanes[value_lanes];
     for (int q = 0; q < quantity_count; ++q)
         lanes[q] = record.fields[quantities[q].field];
-    for (int q = quantity_count; q < value_lanes; ++q)
-        lanes[q] = field_span{spare_lane_text, 1};
+    for (int lane = quantity_count; lane < value_lanes; ++lane)
+        lanes[lane] = lanes[quantity_count - 1];
     std::int16_t lane_values[value_lanes];
     field_values(lanes, lane_values);
     for (int q = 0; q < quantity_count; ++q)

@@ -50,12 +50,9 @@ constexpr slot_table slots = [] {
 }  // namespace
 
 int modulation_index(const padded_field& field) {
-    std::uint64_t word = load_word(field.text);
-    unsigned slot = slot_of(word, slots.multiplier);
-    // No name is longer than 8 characters, so the second word of a match is zero. An empty
-    // slot's word is 0, the empty field's, which finds index -1 there or another slot.
-    bool match = ((word ^ slots.word[slot]) | load_word(field.text + 8)) == 0;
-    return match ? slots.index[slot] : -1;
+    unsigned slot = slot_of(load_word(field.text), slots.multiplier);
+    // An empty slot's word is 0, the empty field's, which finds index -1 there or another slot.
+    return padded_is(field, slots.word[slot]) ? slots.index[slot] : -1;
 }
 
 }  // namespace linkstat
