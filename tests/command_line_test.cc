@@ -113,9 +113,7 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNothing) {
 }
 
 TEST(CommandLine, UsageErrorsExitTwoAndTouchNothing) {
-    scratch_dir help_dir;
-    const std::string usage = run_linkstat(help_dir, "", {"--help"}).out;
-
+    const std::string try_help = "Try 'linkstat --help'.\n";
     struct error_case {
         std::vector<std::string> args;
         std::string reason;
@@ -137,7 +135,7 @@ TEST(CommandLine, UsageErrorsExitTwoAndTouchNothing) {
         run_result result = run_linkstat(dir, "STATUS\n", c.args);
 
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.reason + usage);
+        EXPECT_EQ(result.err, c.reason + try_help);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(files_in(dir.run()).size(), 2u);
     }

@@ -1,7 +1,11 @@
-// Parsing the command line by hand: three options and one optional log name are all there is.
+// The command line, read by hand through one table of options: each row names an option, says
+// whether it takes an argument, what it sets, and its line in the usage.
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "app/run.h"
 
@@ -10,15 +14,118 @@ namespace {
 
 constexpr int usage_status = 2;
 
-bool is_option(const char* word) {
-    return word[0] == '-' && word[1] != '\0';
+struct option_row {
+    char short_name;            // '\0' when there is none
+    const char* long_name;      // without the leading "--"; null when there is none
+    const char* argument_name;  // as the usage shows it; null for an option without argument
+    void (*apply)(options& o, const char* argument);  // argument is null without argument_name
+    const char* help;
+};
+
+void ask_help(options& o, const char*) {
+    o.action = command_action::help;
 }
 
-command_action option_action(const char* word) {
-    if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0)
-        return command_action::help;
-    if (std::strcmp(word, "--version") == 0) return command_action::version;
-    return command_action::unknown_option;
+void ask_version(options& o, const char*) {
+    o.action = command_action::version;
+}
+
+constexpr option_row option_table[] = {
+    {'h', "help", nullptr, ask_help, "show this help and exit"},
+    {'\0', "version", nullptr, ask_version, "show the version and exit"},
+};
+
+void fail(options& o, std::string reason) {
+    o.action = command_action::usage_error;
+    o.reason = std::move(reason);
+}
+
+bool run_ended(const options& o) {
+    return o.action != command_action::dialogue && o.action != command_action::run_logs;
+}
+
+const option_row* long_row(std::string_view name) {
+    for (const option_row& row : option_table)
+        if (row.long_name && name == row.long_name) return &row;
+    return nullptr;
+}
+
+const option_row* short_row(char name) {
+    for (const option_row& row : option_table)
+        if (row.short_name != '\0' && name == row.short_name) return &row;
+    return nullptr;
+}
+
+// Reads the option argv[i] (and its argument, when that is the next word); returns the index of
+// the last word it used.
+int read_option(options& o, int argc, const char* const* argv, int i) {
+    const char* word = argv[i];
+    const option_row* row = nullptr;
+    const char* argument = nullptr;
+    bool glued = false;  // an argument in the same word: "--name=VALUE" or "-xVALUE"
+    if (word[1] == '-') {
+        std::string_view name = word + 2;
+        std::size_t equals = name.find('=');
+        glued = equals != std::string_view::npos;
+        row = long_row(name.substr(0, equals));
+        if (glued) argument = word + 2 + equals + 1;
+    } else {
+        row = short_row(word[1]);
+        glued = word[2] != '\0';
+        if (glued) argument = word + 2;
+    }
+    if (!row || (glued && !row->argument_name)) {
+        fail(o, std::string("unknown option '") + word + "'");
+        return i;
+    }
+    if (row->argument_name && !glued) {
+        if (i + 1 == argc) {
+            fail(o, std::string("option '") + word + "' needs an argument");
+            return i;
+        }
+        argument = argv[++i];
+    }
+    row->apply(o, argument);
+    return i;
+}
+
+// "  -h, --help" or "  --version", with the argument's name when the option takes one.
+std::string usage_names(const option_row& row) {
+    std::string names = "  ";
+    if (row.short_name != '\0') {
+        names += '-';
+        names += row.short_name;
+        if (row.argument_name && !row.long_name) names += std::string(" ") + row.argument_name;
+        if (row.long_name) names += ", ";
+    }
+    if (row.long_name) {
+        names += std::string("--") + row.long_name;
+        if (row.argument_name) names += std::string("=") + row.argument_name;
+    }
+    return names;
+}
+
+constexpr const char* usage_head =
+    "Usage: linkstat [LOG]\n"
+    "       linkstat -h | --help | --version\n"
+    "Writes the statistics of the CLOVER status log LOG, its data files and its gnuplot\n"
+    "scripts into the current directory; asks for LOG when it is not given.\n";
+
+// The head, then one line for each option, the names in one column.
+std::string build_usage() {
+    std::size_t width = 0;
+    for (const option_row& row : option_table)
+        width = std::max(width, usage_names(row).size());
+    width += 3;
+    std::string text = usage_head;
+    auto add_line = [&](std::string names, const char* help) {
+        names.resize(width, ' ');
+        text += names + help + "\n";
+    };
+    for (const option_row& row : option_table)
+        add_line(usage_names(row), row.help);
+    add_line("  --", "end the options (for a LOG that begins with '-')");
+    return text;
 }
 
 // Help and version are for the terminal or a pipe: a failed write must not pass for success.
@@ -29,41 +136,37 @@ int print_and_check(const char* text, std::FILE* out, std::FILE* err) {
     return 1;
 }
 
-int complain(const char* format, const char* word, std::FILE* err) {
-    std::fprintf(err, format, word);
-    std::fputs(usage_text(), err);
+int complain(const std::string& reason, std::FILE* err) {
+    std::fprintf(err, "linkstat: %s\nTry 'linkstat --help'.\n", reason.c_str());
     return usage_status;
 }
 
 }  // namespace
 
-command_line parse_command_line(int argc, const char* const* argv) {
-    command_line line{command_action::dialogue, nullptr};
+options parse_command_line(int argc, const char* const* argv) {
+    options o;
     bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && !run_ended(o); ++i) {
         const char* word = argv[i];
-        if (!options_ended && std::strcmp(word, "--") == 0) {
+        if (!options_ended && std::strcmp(word, "--") == 0)
             options_ended = true;
-        } else if (!options_ended && is_option(word)) {
-            return {option_action(word), word};
-        } else if (line.word) {
-            // Options after a second log still count, as with getopt's reordering.
-            if (line.action == command_action::run_log) line = {command_action::second_log, word};
-        } else {
-            line = {command_action::run_log, word};
-        }
+        else if (!options_ended && word[0] == '-' && word[1] != '\0')
+            i = read_option(o, argc, argv, i);
+        else
+            o.logs.push_back(word);
     }
-    return line;
+    if (run_ended(o)) return o;
+    if (o.logs.size() > 1) {
+        fail(o, std::string("one log at most, not also '") + o.logs[1] + "'");
+        return o;
+    }
+    o.action = o.logs.empty() ? command_action::dialogue : command_action::run_logs;
+    return o;
 }
 
 const char* usage_text() {
-    return "Usage: linkstat [LOG]\n"
-           "       linkstat -h | --help | --version\n"
-           "Writes the statistics of the CLOVER status log LOG, its data files and its gnuplot\n"
-           "scripts into the current directory; asks for LOG when it is not given.\n"
-           "  -h, --help   show this help and exit\n"
-           "  --version    show the version and exit\n"
-           "  --           end the options (for a LOG that begins with '-')\n";
+    static const std::string text = build_usage();
+    return text.c_str();
 }
 
 const char* version_text() {
@@ -72,22 +175,19 @@ const char* version_text() {
 
 int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE* out,
                      std::FILE* err) {
-    command_line line = parse_command_line(argc, argv);
-    switch (line.action) {
+    options o = parse_command_line(argc, argv);
+    switch (o.action) {
         case command_action::dialogue:
-            return run_linkstat(in, out, err);
-        case command_action::run_log:
-            return run_linkstat(in, out, err, line.word);
+        case command_action::run_logs:
+            return run_linkstat(in, out, err, o);
         case command_action::help:
             return print_and_check(usage_text(), out, err);
         case command_action::version:
             return print_and_check(version_text(), out, err);
-        case command_action::unknown_option:
-            return complain("linkstat: unknown option '%s'\n", line.word, err);
-        case command_action::second_log:
+        case command_action::usage_error:
             break;
     }
-    return complain("linkstat: one log at most, not also '%s'\n", line.word, err);
+    return complain(o.reason, err);
 }
 
 }  // namespace linkstat

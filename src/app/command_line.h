@@ -1,21 +1,27 @@
-// The command line: a log name, the help and version options, and the usage that explains them.
+// The command line: one table of options read into one options struct, the usage that explains
+// them, and the run that the struct asks for.
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace linkstat {
 
 // What the command line asks for.
-enum class command_action { dialogue, run_log, help, version, unknown_option, second_log };
+enum class command_action { dialogue, run_logs, help, version, usage_error };
 
-struct command_line {
-    command_action action;
-    const char* word;  // the log for run_log, the offending word for the two errors, else null
+// Everything the command line says. A row of the option table sets one field.
+struct options {
+    command_action action = command_action::dialogue;
+    std::string reason;             // for usage_error: one line, without "linkstat: " or line end
+    std::vector<const char*> logs;  // the log operands, in their order
 };
 
-// Reads argv: -h/--help, --version, "--" to end the options, at most one log name. The first of
-// help, version and an unknown option decides; a lone "-" is a log name.
-command_line parse_command_line(int argc, const char* const* argv);
+// Reads argv through the option table. Options and logs mix as with getopt's reordering; "--"
+// ends the options, and a lone "-" is a log. The first option that ends the run (help, version,
+// or an error) decides; more than one log is an error unless such an option came first.
+options parse_command_line(int argc, const char* const* argv);
 
 // The short usage, ending with a line end.
 const char* usage_text();

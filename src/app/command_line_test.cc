@@ -14,38 +14,44 @@ namespace {
 struct parse_case {
     std::vector<const char*> args;  // after the program's name
     command_action action;
-    const char* word;  // nullptr when none is expected
+    std::vector<std::string> logs;
+    std::string reason;  // of a usage error
 };
 
-TEST(ParseCommandLine, SortsWordsIntoOptionsLogAndErrors) {
+TEST(ParseCommandLine, SortsWordsIntoOptionsLogsAndErrors) {
     using enum command_action;
     const std::vector<parse_case> cases = {
-        {{}, dialogue, nullptr},
-        {{"STATUS"}, run_log, "STATUS"},
-        {{""}, run_log, ""},
-        {{"-"}, run_log, "-"},
-        {{"my log.txt"}, run_log, "my log.txt"},
-        {{"-h"}, help, "-h"},
-        {{"--help"}, help, "--help"},
-        {{"--version"}, version, "--version"},
-        {{"LOG", "--help"}, help, "--help"},
-        {{"--version", "--help"}, version, "--version"},
-        {{"--help", "--bogus"}, help, "--help"},
-        {{"--bogus", "--help"}, unknown_option, "--bogus"},
-        {{"-x"}, unknown_option, "-x"},
-        {{"-hv"}, unknown_option, "-hv"},
-        {{"--help=yes"}, unknown_option, "--help=yes"},
-        {{"--vers"}, unknown_option, "--vers"},
-        {{"---"}, unknown_option, "---"},
-        {{"--"}, dialogue, nullptr},
-        {{"--", "-odd.log"}, run_log, "-odd.log"},
-        {{"--", "--help"}, run_log, "--help"},
-        {{"--", "--"}, run_log, "--"},
-        {{"LOG", "--", "-x"}, second_log, "-x"},
-        {{"a.log", "b.log"}, second_log, "b.log"},
-        {{"a.log", "b.log", "c.log"}, second_log, "b.log"},
-        {{"a.log", "b.log", "-x"}, unknown_option, "-x"},
-        {{"a.log", "b.log", "--version"}, version, "--version"},
+        {{}, dialogue, {}, ""},
+        {{"STATUS"}, run_logs, {"STATUS"}, ""},
+        {{""}, run_logs, {""}, ""},
+        {{"-"}, run_logs, {"-"}, ""},
+        {{"my log.txt"}, run_logs, {"my log.txt"}, ""},
+        {{"-h"}, help, {}, ""},
+        {{"--help"}, help, {}, ""},
+        {{"--version"}, version, {}, ""},
+        {{"LOG", "--help"}, help, {"LOG"}, ""},
+        {{"--version", "--help"}, version, {}, ""},
+        {{"--help", "--bogus"}, help, {}, ""},
+        {{"--bogus", "--help"}, usage_error, {}, "unknown option '--bogus'"},
+        {{"-x"}, usage_error, {}, "unknown option '-x'"},
+        {{"-hv"}, usage_error, {}, "unknown option '-hv'"},
+        {{"--help=yes"}, usage_error, {}, "unknown option '--help=yes'"},
+        {{"--help="}, usage_error, {}, "unknown option '--help='"},
+        {{"--vers"}, usage_error, {}, "unknown option '--vers'"},
+        {{"---"}, usage_error, {}, "unknown option '---'"},
+        {{"--="}, usage_error, {}, "unknown option '--='"},
+        {{"--"}, dialogue, {}, ""},
+        {{"--", "-odd.log"}, run_logs, {"-odd.log"}, ""},
+        {{"--", "--help"}, run_logs, {"--help"}, ""},
+        {{"--", "--"}, run_logs, {"--"}, ""},
+        {{"LOG", "--", "-x"}, usage_error, {"LOG", "-x"}, "one log at most, not also '-x'"},
+        {{"a.log", "b.log"}, usage_error, {"a.log", "b.log"}, "one log at most, not also 'b.log'"},
+        {{"a.log", "b.log", "c.log"},
+         usage_error,
+         {"a.log", "b.log", "c.log"},
+         "one log at most, not also 'b.log'"},
+        {{"a.log", "b.log", "-x"}, usage_error, {"a.log", "b.log"}, "unknown option '-x'"},
+        {{"a.log", "b.log", "--version"}, version, {"a.log", "b.log"}, ""},
     };
     for (const parse_case& c : cases) {
         std::vector<const char*> argv = {"linkstat"};
@@ -55,16 +61,20 @@ TEST(ParseCommandLine, SortsWordsIntoOptionsLogAndErrors) {
             label += std::string(" [") + a + "]";
         SCOPED_TRACE("linkstat" + label);
 
-        command_line line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        options o = parse_command_line(static_cast<int>(argv.size()), argv.data());
 
-        EXPECT_EQ(line.action, c.action);
-        if (c.word) {
-            ASSERT_NE(line.word, nullptr);
-            EXPECT_STREQ(line.word, c.word);
-        } else {
-            EXPECT_EQ(line.word, nullptr);
-        }
+        EXPECT_EQ(o.action, c.action);
+        EXPECT_EQ(std::vector<std::string>(o.logs.begin(), o.logs.end()), c.logs);
+        EXPECT_EQ(o.reason, c.reason);
     }
+}
+
+TEST(Usage, EveryOptionHasItsLineInOneColumn) {
+    const std::string usage = usage_text();
+    for (const char* line : {"\n  -h, --help   show this help and exit\n",
+                             "\n  --version    show the version and exit\n",
+                             "\n  --           end the options (for a LOG that begins with '-')\n"})
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
 }
 
 TEST(RunCommandLine, HelpOrVersionThatCannotBeWrittenFails) {

@@ -156,7 +156,8 @@ int run_passes(run_state& run) {
 }  // namespace
 
 int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
-                 const char* log_name) {
+                 const options& opts) {
+    const char* log_name = opts.logs.empty() ? nullptr : opts.logs.front();
     // Close to a megabyte of buffers: allocated once, for the whole run.
     auto run = std::make_unique<run_state>();
     run->errors = errors;
