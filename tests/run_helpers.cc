@@ -122,10 +122,28 @@ std::string data_file_header(const std::string& call, const std::string& typed, 
                 : "#H/M/S   mod  b tp SNR df phs ecc pwr\n");
 }
 
+const std::vector<expected_output>& expected_outputs() {
+    static const std::vector<expected_output> outputs = {
+        {".sum", true, "Cannot open main output file.", true},
+        {".MY", true, "Cannot open .MY file.", true},
+        {".HIS", true, "Cannot open .HIS file.", true},
+        {"mysnrtpt.plt", false, "Cannot open mysnrtpt.plt file.", false},
+        {"hssnrtpt.plt", false, "Cannot open hssnrtpt.plt file.", false},
+        {"myphsecc.plt", false, "Cannot open myphsecc.plt file.", false},
+        {"hsphsecc.plt", false, "Cannot open hsphsecc.plt file.", false},
+        {"mydfreq.plt", false, "Cannot open mydfreq.plt file.", false},
+        {"hsdfreq.plt", false, "Cannot open hsdfreq.plt file.", false},
+        {"myhspwr.plt", false, "Cannot open myhspwr.plt file.", false},
+    };
+    return outputs;
+}
+
 std::vector<std::string> output_names(const std::string& typed) {
     std::string base = typed.substr(0, 8);
-    return {base + ".sum",  base + ".MY",   base + ".HIS", "mysnrtpt.plt", "hssnrtpt.plt",
-            "myphsecc.plt", "hsphsecc.plt", "mydfreq.plt", "hsdfreq.plt",  "myhspwr.plt"};
+    std::vector<std::string> names;
+    for (const expected_output& output : expected_outputs())
+        names.push_back(output.after_log ? base + output.name : output.name);
+    return names;
 }
 
 std::string date_after(const std::string& text, const std::string& label) {

@@ -57,7 +57,19 @@ std::map<std::string, std::string> files_in(const std::filesystem::path& dir);
 // `call` from a log typed as `typed` open it; `his` picks the HIS column line.
 std::string data_file_header(const std::string& call, const std::string& typed, bool his);
 
-// The ten output names for a log typed as `typed`, in their fixed order.
+// One output as the tests expect it: its name, what a failed open says, and whether a run with
+// too few data writes it (one that is not is left empty).
+struct expected_output {
+    std::string name;  // after the base name when `after_log`, else the whole name
+    bool after_log;
+    std::string open_message;
+    bool written_when_too_few;
+};
+
+// Every output in its fixed order: the one list that the tests take the outputs from.
+const std::vector<expected_output>& expected_outputs();
+
+// The output names for a log typed as `typed`, in their fixed order.
 std::vector<std::string> output_names(const std::string& typed);
 
 // The summary date ("dd.mm.yy hh:mm:ss") in `text` after `label`, or "" when there is none.

@@ -197,17 +197,9 @@ TEST(Surroundings, ClosedStandardStreamsTakeNoFileAndHideNoFailure) {
 
 TEST(Surroundings, AFifoWithoutAReaderIsAnOutputThatCannotBeOpened) {
     const std::vector<std::string> names = output_names(log_name);
-    struct fifo_case {
-        std::size_t k;  // the output that is a FIFO
-        const char* message;
-    };
-    const std::vector<fifo_case> cases = {
-        {0, "Cannot open main output file."},
-        {1, "Cannot open .MY file."},
-        {3, "Cannot open mysnrtpt.plt file."},
-        {9, "Cannot open myhspwr.plt file."},
-    };
-    for (const auto& [k, message] : cases) {
+    // The first, a data file, the first script and the last output.
+    for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{3}, names.size() - 1}) {
+        const std::string& message = expected_outputs()[k].open_message;
         SCOPED_TRACE(names[k]);
         scratch_dir dir;
         put_sample_log(dir);

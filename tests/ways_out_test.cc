@@ -80,17 +80,13 @@ TEST(WaysOut, LogThatCannotBeOpenedCreatesNothing) {
 
 TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
     struct output_case {
-        int k;  // index into output_names, the output that is a directory
-        const char* message;
+        int k;                      // the output that is a directory
         bool earlier_had_contents;  // outputs before k were left by an earlier run
     };
-    const std::vector<output_case> cases = {
-        {0, "Cannot open main output file.", false},  {1, "Cannot open .MY file.", true},
-        {2, "Cannot open .HIS file.", false},         {3, "Cannot open mysnrtpt.plt file.", true},
-        {4, "Cannot open hssnrtpt.plt file.", false}, {5, "Cannot open myphsecc.plt file.", true},
-        {6, "Cannot open hsphsecc.plt file.", false}, {7, "Cannot open mydfreq.plt file.", true},
-        {8, "Cannot open hsdfreq.plt file.", false},  {9, "Cannot open myhspwr.plt file.", true},
-    };
+    // Every output in turn, half of them after an earlier run.
+    std::vector<output_case> cases;
+    for (int k = 0; k < static_cast<int>(expected_outputs().size()); ++k)
+        cases.push_back({k, k % 2 == 1});
     const std::vector<std::string> names = output_names("STATUS");
     for (const output_case& c : cases) {
         SCOPED_TRACE(names[c.k]);
@@ -112,7 +108,7 @@ TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
 
         run_result result = run_linkstat(dir, "STATUS\n");
 
-        EXPECT_EQ(result.out, prompt + c.message);
+        EXPECT_EQ(result.out, prompt + expected_outputs()[c.k].open_message);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(files_in(dir.run()), expected);
@@ -250,8 +246,8 @@ void check_too_few(const too_few_case& c, bool earlier_run) {
     undate(files, c.name);
     std::map<std::string, std::string> expected = {
         {c.name, c.log}, {names[0], crlf(c.sum)}, {names[1], crlf(c.my)}, {names[2], crlf(c.his)}};
-    for (std::size_t i = 3; i < names.size(); ++i)
-        expected[names[i]] = "";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (!expected_outputs()[i].written_when_too_few) expected[names[i]] = "";
     EXPECT_EQ(files, expected);
 }
 
@@ -326,8 +322,9 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
         {"LOG.TXT other\n", "LOG.TXT", "LOG.TXT", "", "LOG.TXT"},
         {"\n\n  \r\n\tLATE.LOG\n", "LATE.LOG", "LATE.LOG", "", "LATE.LOG"},
     };
-    const std::vector<std::string> all_names = output_names("X");
-    const std::vector<std::string> scripts(all_names.begin() + 3, all_names.end());
+    std::vector<std::string> scripts;
+    for (const expected_output& output : expected_outputs())
+        if (!output.after_log) scripts.push_back(output.name);
     for (const name_case& c : cases) {
         SCOPED_TRACE("typed \"" + c.typed + "\"");
         scratch_dir dir;

@@ -1,37 +1,64 @@
-// Output naming. The first three outputs are named after the log, the scripts have fixed names;
-// no directory or extension handling is done, so a dot or a slash in the base name stays.
+// Output naming and finishing. The first three outputs are named after the log, the scripts have
+// fixed names; no directory or extension handling is done, so a dot or a slash in the base name
+// stays.
 #include "app/output_files.h"
 
 #include <fcntl.h>
 
+#include <iterator>
+
 #include "app/file_open.h"
 #include "output/plot_scripts.h"
+#include "output/summary.h"
 
 namespace linkstat {
 namespace {
 
-struct log_output {
-    const char* extension;
-    const char* label;  // in "Cannot open %s file."
-};
+// The body when the data sufficed; else the console alone says why there is none.
+void finish_summary(const finished_run& run, text_sink& out, int) {
+    if (!run.enough) {
+        sink_write(*run.console, "Not enough data for statistics.\n");
+        return;
+    }
+    write_summary_body(*run.console, out, *run.stations, run.totals, run.estimates);
+}
 
-constexpr log_output log_outputs[first_plot_output] = {
-    {".sum", "main output"},
-    {".MY", ".MY"},
-    {".HIS", ".HIS"},
-};
+void finish_plot_script(const finished_run& run, text_sink& out, int script) {
+    plot_inputs inputs{run.fname0, run.stations, run.estimates, run.data_files};
+    write_plot_script(out, script, inputs);
+}
 
-static_assert(first_plot_output + plot_script_count == output_file_count);
+constexpr output_row plot_script_row(int script) {
+    return {nullptr, script, nullptr, false, finish_plot_script};
+}
 
 }  // namespace
+
+// The data files are complete when the record pass ends.
+const output_row output_table[] = {
+    {".sum", -1, "main output", true, finish_summary},
+    {".MY", -1, ".MY", true, nullptr},
+    {".HIS", -1, ".HIS", true, nullptr},
+    plot_script_row(0),
+    plot_script_row(1),
+    plot_script_row(2),
+    plot_script_row(3),
+    plot_script_row(4),
+    plot_script_row(5),
+    plot_script_row(6),
+};
+
+static_assert(std::size(output_table) == output_file_count);
+static_assert(first_plot_output + plot_script_count == output_file_count);
 
 std::string_view base_name(std::string_view fname0) {
     return fname0.substr(0, 8);
 }
 
 std::string output_file_name(int index, std::string_view fname0) {
-    if (index >= first_plot_output) return plot_script_name(index - first_plot_output);
-    return std::string(base_name(fname0)) + log_outputs[index].extension;
+    const output_row& row = output_table[index];
+    if (!row.extension) return plot_script_name(row.script);
+    return std::string(base_name(fname0)) + row.extension;
 }
 
 std::FILE* open_output_file(const std::string& name) {
@@ -44,9 +71,17 @@ std::FILE* open_output_file(const std::string& name) {
 }
 
 std::string output_open_message(int index) {
-    const char* label = index >= first_plot_output ? plot_script_name(index - first_plot_output)
-                                                   : log_outputs[index].label;
-    return std::string("Cannot open ") + label + " file.";
+    const output_row& row = output_table[index];
+    return std::string("Cannot open ") + (row.label ? row.label : plot_script_name(row.script)) +
+           " file.";
+}
+
+void finish_outputs(const finished_run& run, text_sink outputs[output_file_count]) {
+    for (int i = 0; i < output_file_count; ++i) {
+        const output_row& row = output_table[i];
+        if (row.finish && (run.enough || row.written_when_too_few))
+            row.finish(run, outputs[i], row.script);
+    }
 }
 
 }  // namespace linkstat

@@ -1,16 +1,49 @@
-// The ten output files of a run, in the order in which they are opened and finally closed.
+// The outputs of a run: one table, in the order in which they are opened and finally closed.
+// Each row says how the output is named, what a failed open says, and how it is finished.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "input/link_stations.h"
+#include "output/data_files.h"
+#include "output/text_sink.h"
+#include "stats/link_estimates.h"
+#include "stats/link_totals.h"
+
 namespace linkstat {
 
 inline constexpr int output_file_count = 10;
 
-// Output positions; the seven plot scripts follow the HIS data file.
+// The positions that the passes write to while they run; the seven plot scripts follow the HIS
+// data file.
 enum output_index { summary_output, my_data_output, his_data_output, first_plot_output };
+
+// What the outputs' finishing writers read once both passes are done.
+struct finished_run {
+    text_sink* console;
+    std::string_view fname0;  // the log's name as typed
+    const link_stations* stations;
+    const link_totals* totals;        // both ends
+    const link_estimates* estimates;  // both ends; valid only when `enough`
+    const data_file* data_files;      // both ends
+    bool enough;                      // whether the data sufficed for the statistics
+};
+
+struct output_row {
+    const char* extension;  // the output is the base name and this; null for a plot script
+    int script;             // the plot script's number, for a script
+    const char* label;      // what "Cannot open %s file." names; null for the script's name
+    // Whether the output is written when the data are too few; an output that is not stays
+    // empty (opened, so that an earlier run's file does not pass for this one's).
+    bool written_when_too_few;
+    // Writes what the passes left to write, or null when they leave the output complete.
+    void (*finish)(const finished_run& run, text_sink& out, int script);
+};
+
+// Every output, in its fixed order.
+extern const output_row output_table[output_file_count];
 
 // The base name: the first eight characters of the log's name as typed.
 std::string_view base_name(std::string_view fname0);
@@ -24,5 +57,9 @@ std::FILE* open_output_file(const std::string& name);
 
 // The console message when output `index` cannot be opened, without a line end.
 std::string output_open_message(int index);
+
+// Runs the finishing writer of every output that has one, skipping those that are not written
+// when the data are too few.
+void finish_outputs(const finished_run& run, text_sink outputs[output_file_count]);
 
 }  // namespace linkstat

@@ -13,7 +13,6 @@
 #include "input/line_reader.h"
 #include "input/station_discovery.h"
 #include "output/data_files.h"
-#include "output/plot_scripts.h"
 #include "output/summary.h"
 #include "output/text_sink.h"
 #include "stats/link_estimates.h"
@@ -138,18 +137,10 @@ int run_passes(run_state& run) {
         if (!log_read_well(run)) return 1;
     }
 
-    if (!estimate_links(run.totals, run.estimates)) {
-        say(run, "Not enough data for statistics.\n");
-        return 0;
-    }
-    write_summary_body(run.console, run.outputs[summary_output], run.stations, run.totals,
-                       run.estimates);
-
-    text_sink* scripts[plot_script_count];
-    for (int i = 0; i < plot_script_count; ++i)
-        scripts[i] = &run.outputs[first_plot_output + i];
-    plot_inputs inputs{run.fname0, &run.stations, run.estimates, run.data_files};
-    write_plot_scripts(scripts, inputs);
+    bool enough = estimate_links(run.totals, run.estimates);
+    finished_run done{&run.console,  run.fname0,     &run.stations, run.totals,
+                      run.estimates, run.data_files, enough};
+    finish_outputs(done, run.outputs);
     return 0;
 }
 
