@@ -24,17 +24,10 @@ cmp -s "$stage/root/usr/local/share/man/man1/linkstat.1" "$root/docs/linkstat.1"
 [[ $("${emulator[@]}" "$installed" --version) == $("${emulator[@]}" "$built" --version) ]] ||
     fail "--version differs"
 
-# The date of a run is the only thing two runs may differ in.
+source "$root/tests/sample_run.sh"
 for program in installed built; do
-    mkdir "$stage/$program"
-    cp "$sample" "$stage/$program/sample.log"
-    status=0
-    (cd "$stage/$program" && "${emulator[@]}" "${!program}" sample.log >../$program.out 2>../$program.err) ||
-        status=$?
-    [[ $status == 0 ]] || fail "the $program program ended with status $status"
-    sed -i 's/^#\{0,1\}Summary date: .*$/DATE/' "$stage/$program"/sample.l.*
+    run_sample "$stage/$program" "$sample" "${emulator[@]}" "${!program}" || fail "the run failed"
 done
 [[ $(ls "$stage/installed" | wc -l) == 11 ]] || fail "not ten outputs beside the log"
 [[ -s $stage/installed.out && ! -s $stage/installed.err ]] || fail "unexpected console text"
-diff -r "$stage/built" "$stage/installed" || fail "the installed program wrote other files"
-cmp -s "$stage/built.out" "$stage/installed.out" || fail "the console texts differ"
+same_run "$stage/built" "$stage/installed" || fail "the installed program wrote other files"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded fuzzing run, the unit and end-to-end suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the same suites in a release build, then
-# cross-built for aarch64, armhf and s390x and run under qemu-user.
+# cross-built for aarch64, armhf and s390x and run under qemu-user; then the Debian packages made
+# from those builds and checked, and a build without GoogleTest.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,3 +24,10 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 for arch in aarch64 armhf s390x; do
     bash "$root/tests/cross.sh" "$arch"
 done
+
+# The packages are made from the release and cross builds above.
+echo "== the Debian packages"
+bash "$root/tests/package_test.sh"
+
+echo "== a build without GoogleTest"
+bash "$root/tests/no_test_tools_test.sh"
