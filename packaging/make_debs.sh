@@ -67,13 +67,15 @@ copyright() {
     echo
     cat "$root/LICENSE"
     local licence
-    for licence in "$root"/third_party/*/LICENSE*; do
-        [[ -f $licence ]] || continue
-        echo
-        echo "third_party/$(basename "$(dirname "$licence")"):"
-        echo
+    while read -r licence; do
+        printf '\n%s:\n\n' "${licence#"$root"/}"
         cat "$licence"
-    done
+    done < <(third_party_licences)
+}
+
+third_party_licences() {
+    [[ ! -d $root/third_party ]] ||
+        find "$root/third_party" -type f \( -iname '*licen[cs]e*' -o -iname '*copying*' \) | sort
 }
 
 # The C++ runtime is linked into the program, so it must need the C library alone (Boost is

@@ -45,6 +45,11 @@ expected_paths=$( (
     done
 ) | sort -u)
 
+# Our licence and every one kept beside third-party code.
+licences=()
+[[ ! -d $root/third_party ]] ||
+    mapfile -t licences < <(find "$root/third_party" -type f \( -iname '*licen[cs]e*' -o -iname '*copying*' \))
+
 bash "$root/packaging/make_debs.sh" "$scratch/debs" >/dev/null
 debs=("$scratch"/debs/*.deb)
 [[ ${#debs[@]} == 4 ]] || fail "made ${debs[*]}"
@@ -89,6 +94,10 @@ for platform in "${platforms[@]}"; do
     zcat "$tree/usr/share/doc/linkstat/README.md.gz" | cmp - "$root/README.md" ||
         fail "$arch: another README"
     cmp "$tree/usr/share/doc/linkstat/examples/sample.log" "$sample" || fail "$arch: another sample"
+    copyright=$(cat "$tree/usr/share/doc/linkstat/copyright")
+    for licence in "$root/LICENSE" "${licences[@]}"; do
+        [[ $copyright == *"$(cat "$licence")"* ]] || fail "$arch: the copyright file lacks $licence"
+    done
     [[ $(zcat "$tree/usr/share/doc/linkstat/changelog.gz" | head -1) == \
         "linkstat ($version) unstable; urgency=medium" ]] || fail "$arch: the changelog's first line"
 
