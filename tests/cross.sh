@@ -14,6 +14,6 @@ build=$root/build-$arch
 
 echo "== tests on $arch under qemu-user"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    >/dev/null
+    -DLINKSTAT_TESTS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

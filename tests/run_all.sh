@@ -12,12 +12,13 @@ echo "== fuzzing for ${FUZZ_SECONDS:-60} s"
 bash "$root/fuzz/run.sh" "${FUZZ_SECONDS:-60}"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DLINKSTAT_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DLINKSTAT_SANITIZE=ON \
+    -DLINKSTAT_TESTS=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 echo "== tests in the release build"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLINKSTAT_TESTS=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
