@@ -1,5 +1,5 @@
-// Tests of the 16-bit field conversion, word path and byte-wise twin alike: signs, white
-// space, stray characters and wrap-around.
+// Tests of the 16-bit field conversion, one field byte by byte and groups of fields in vector
+// lanes alike: signs, white space, stray characters and wrap-around.
 #include "input/field_value.h"
 
 #include <gtest/gtest.h>
@@ -97,31 +97,37 @@ TEST(FieldValue, ConvertsTextToWrappedSixteenBitValue) {
     for (const conversion_case& c : conversion_cases()) {
         SCOPED_TRACE("text \"" + c.text + "\"");
         EXPECT_EQ(field_value(span_of(c.text)), c.value);
-        // The twin that big-endian machines take for every field.
-        EXPECT_EQ(field_value_bytewise(span_of(c.text)), c.value);
     }
 }
 
-// Eight fields at once: every case in every lane, the other lanes holding the cases that
-// follow it, so that each lane meets every neighbour and no lane's result leaks into another.
+// One, two and three groups at once: every case in every lane, the other lanes holding the
+// cases that follow it, so that each lane meets every neighbour and no lane's result leaks
+// into another; a value past the last lane stays as it was.
 TEST(FieldValues, EveryLaneGivesTheSingleFieldValue) {
     const std::vector<conversion_case>& cases = conversion_cases();
-    for (std::size_t first = 0; first < cases.size(); ++first) {
-        field_span fields[value_lanes];
-        std::string texts;
-        for (int lane = 0; lane < value_lanes; ++lane) {
-            const conversion_case& c =
-                cases[(first + static_cast<std::size_t>(lane)) % cases.size()];
-            fields[lane] = span_of(c.text);
-            texts += " \"" + c.text + "\"";
-        }
-        SCOPED_TRACE("lanes" + texts);
-        std::int16_t values[value_lanes];
-        field_values(fields, values);
-        for (int lane = 0; lane < value_lanes; ++lane) {
-            const conversion_case& c =
-                cases[(first + static_cast<std::size_t>(lane)) % cases.size()];
-            EXPECT_EQ(values[lane], c.value) << "lane " << lane;
+    constexpr int max_lanes = 3 * value_group;
+    constexpr std::int16_t untouched = 12321;
+    for (int count = value_group; count <= max_lanes; count += value_group) {
+        for (std::size_t first = 0; first < cases.size(); ++first) {
+            field_span fields[max_lanes];
+            std::string texts;
+            for (int lane = 0; lane < count; ++lane) {
+                const conversion_case& c =
+                    cases[(first + static_cast<std::size_t>(lane)) % cases.size()];
+                fields[lane] = span_of(c.text);
+                texts += " \"" + c.text + "\"";
+            }
+            SCOPED_TRACE("lanes" + texts);
+            std::int16_t values[max_lanes + 1];
+            for (std::int16_t& v : values)
+                v = untouched;
+            field_values(fields, values, count);
+            for (int lane = 0; lane < count; ++lane) {
+                const conversion_case& c =
+                    cases[(first + static_cast<std::size_t>(lane)) % cases.size()];
+                EXPECT_EQ(values[lane], c.value) << "lane " << lane;
+            }
+            EXPECT_EQ(values[count], untouched);
         }
     }
 }
@@ -136,15 +142,14 @@ TEST(FieldValues, OnlyTheFieldsLengthCounts) {
             SCOPED_TRACE("\"" + text + "\" cut to " + std::to_string(len));
             field_span whole = span_of(text);
             field_span cut{whole.text, static_cast<unsigned char>(len)};
-            std::int16_t expected = field_value_bytewise(cut);
-            field_span fields[value_lanes];
+            std::int16_t expected = field_value(cut);
+            field_span fields[value_group];
             for (field_span& f : fields)
                 f = cut;
-            std::int16_t values[value_lanes];
-            field_values(fields, values);
-            for (int lane = 0; lane < value_lanes; ++lane)
+            std::int16_t values[value_group];
+            field_values(fields, values, value_group);
+            for (int lane = 0; lane < value_group; ++lane)
                 EXPECT_EQ(values[lane], expected) << "lane " << lane;
-            EXPECT_EQ(field_value(cut), expected);
         }
     }
 }

@@ -1,5 +1,5 @@
-// Eight bytes at a time: loads, stores and byte constants of 64-bit words, for the field
-// conversion and the padded compares of calls and modulation names.
+// Eight bytes at a time: loads, stores and byte constants of words, for the field conversion's
+// lanes, the splitter and the padded compares of calls and modulation names.
 #pragma once
 
 #include <array>
@@ -31,7 +31,6 @@ constexpr std::uint64_t text_word(const char* text) {
 }
 
 inline constexpr std::uint64_t byte_ones = 0x0101010101010101ull;
-inline constexpr std::uint64_t byte_highs = 0x8080808080808080ull;
 inline constexpr std::uint32_t byte_ones32 = 0x01010101u;
 inline constexpr std::uint32_t byte_highs32 = 0x80808080u;
 

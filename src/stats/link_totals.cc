@@ -11,7 +11,9 @@ namespace {
 // What an ecc of "XX" is written as, with the readable bytes every field has.
 constexpr char xx_replacement[short_field_bytes] = "110";
 
-static_assert(quantity_count < value_lanes, "every quantity has a lane");
+// Every quantity has a lane; the lanes left over in the last group repeat the last quantity's
+// field, and their values are never read.
+constexpr int lane_count = value_lanes_for(quantity_count);
 
 }  // namespace
 
@@ -25,15 +27,13 @@ report_values read_report_values(status_record& record) {
     field_span& ecc_field = record.fields[quantities[ecc].field];
     values.ecc_XX = (ecc_field.len == 2) & (ecc_field.text[0] == 'X') & (ecc_field.text[1] == 'X');
     ecc_field = values.ecc_XX ? field_span{xx_replacement, 3} : ecc_field;
-    // The seven go through the conversion's lanes together; the lane left over repeats the
-    // last field, and its value is never read.
-    field_span lanes[value_lanes];
+    field_span lanes[lane_count];
     for (int q = 0; q < quantity_count; ++q)
         lanes[q] = record.fields[quantities[q].field];
-    for (int lane = quantity_count; lane < value_lanes; ++lane)
+    for (int lane = quantity_count; lane < lane_count; ++lane)
         lanes[lane] = lanes[quantity_count - 1];
-    std::int16_t lane_values[value_lanes];
-    field_values(lanes, lane_values);
+    std::int16_t lane_values[lane_count];
+    field_values(lanes, lane_values, lane_count);
     for (int q = 0; q < quantity_count; ++q)
         values.value[q] = lane_values[q];
     // An "XX" adds nothing to the ecc sums: as a value of 0 it adds nothing either, without a
