@@ -6,15 +6,9 @@
 namespace linkstat {
 namespace {
 
-// The HS header has one blank more before "phs"; old batch files expect both as they are.
-constexpr const char* column_headers[link_end_count] = {
-    "#H/M/S   mod  b tp SNR df phs ecc pwr\n",
-    "#H/M/S   mod  b tp SNR df  phs ecc pwr\n",
-};
-
-// Room for the longest data line: the time pairs, eight fields with their blanks (each copied
-// as its whole 16-byte slot), CR LF.
-constexpr std::size_t max_data_line = 8 + (field_count - 2) * (1 + short_field_bytes) + 2;
+// Room for the longest data line: the time pairs, the modulation and the quantities with
+// their blanks (each copied as its whole 16-byte slot), CR LF.
+constexpr std::size_t max_data_line = 8 + (1 + quantity_count) * (1 + short_field_bytes) + 2;
 
 char* put_field(char* out, field_span field) {
     std::memcpy(out, field.text, short_field_bytes);
@@ -69,6 +63,17 @@ void note_time(data_file_times& times, field_span time) {
     times.last = t;
 }
 
+// "#H/M/S   mod  b tp SNR df phs ecc pwr": the quantities' labels. The HS header has one
+// blank more before "phs"; old batch files expect both as they are.
+void write_column_header(text_sink& file, link_end end) {
+    sink_write(file, "#H/M/S   mod ");
+    for (int q = 0; q < quantity_count; ++q) {
+        sink_write(file, end == HS && q == phs ? "  " : " ");
+        sink_write(file, quantities[q].label);
+    }
+    sink_write(file, "\n");
+}
+
 }  // namespace
 
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,
@@ -80,7 +85,7 @@ void write_data_header(text_sink& file, link_end end, const link_stations& stati
     sink_write(file, "].\n#Summary date: ");
     sink_write(file, summary_date);
     sink_write(file, "\n#(ecc = \"XX\" written as \"110\")\n\n");
-    sink_write(file, column_headers[end]);
+    write_column_header(file, end);
 }
 
 void write_data_headers(const data_file files[link_end_count], const link_stations& stations,
@@ -95,9 +100,11 @@ void write_data_line(data_file& file, const status_record& record) {
     field_span time = record.fields[firststr];
     text_sink& sink = *file.sink;
     char* out = put_time(sink_reserve(sink, max_data_line), time);
-    for (int f = thirdstr; f < field_count; ++f) {
+    *out++ = ' ';
+    out = put_field(out, record.fields[thirdstr]);
+    for (const quantity_info& q : quantities) {
         *out++ = ' ';
-        out = put_field(out, record.fields[f]);
+        out = put_field(out, record.fields[q.field]);
     }
     if (sink.crlf) *out++ = '\r';
     *out++ = '\n';

@@ -7,6 +7,7 @@
 #include "input/link_stations.h"
 #include "input/status_record.h"
 #include "output/text_sink.h"
+#include "stats/quantity.h"
 
 namespace linkstat {
 
@@ -20,6 +21,12 @@ struct data_file_times {
 };
 
 inline constexpr int seconds_per_day = 24 * 3600;
+
+// The column of a data line, counted from 1 as gnuplot counts, that holds quantity q: the time
+// and the modulation come first, then the quantities in table order.
+constexpr int data_column(quantity q) {
+    return 3 + q;
+}
 
 // One end's data file: its name, where its lines go, and what they told of their times.
 struct data_file {
@@ -36,8 +43,8 @@ void write_data_header(text_sink& file, link_end end, const link_stations& stati
 void write_data_headers(const data_file files[link_end_count], const link_stations& stations,
                         std::string_view fname0, const char* summary_date);
 
-// One data line: the time as HH/MM/SS, then fields 3 to 10 as they stand. A counted time is
-// noted in the file's times.
+// One data line: the time as HH/MM/SS, the modulation, then each quantity's field as it
+// stands. A counted time is noted in the file's times.
 void write_data_line(data_file& file, const status_record& record);
 
 // Whether the file's reports pass midnight somewhere.

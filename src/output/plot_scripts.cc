@@ -56,7 +56,7 @@ constexpr plot_title pwr_title = {{call(MY), text(": E(pwr) = "), mean(MY, pwr),
 
 struct plot_curve {
     link_end end;  // whose data file
-    int column;
+    quantity of;   // plotted from its column there
     const char* key;
     int style;  // line type and point type
 };
@@ -69,13 +69,13 @@ struct plot_script {
 };
 
 constexpr plot_script scripts[plot_script_count] = {
-    {"mysnrtpt.plt", snr_tput_title(MY), {{MY, 4, "tpt", 1}, {MY, 5, "SNR", 3}}, 2},
-    {"hssnrtpt.plt", snr_tput_title(HS), {{HS, 4, "tpt", 1}, {HS, 5, "SNR", 3}}, 2},
-    {"myphsecc.plt", phs_ecc_title(MY), {{MY, 7, "phs", 1}, {MY, 8, "ecc", 3}}, 2},
-    {"hsphsecc.plt", phs_ecc_title(HS), {{HS, 7, "phs", 1}, {HS, 8, "ecc", 3}}, 2},
-    {"mydfreq.plt", dfrq_title(MY), {{MY, 6, "dfreq", 1}}, 1},
-    {"hsdfreq.plt", dfrq_title(HS), {{HS, 6, "dfreq", 1}}, 1},
-    {"myhspwr.plt", pwr_title, {{MY, 9, "mypwr", 1}, {HS, 9, "hspwr", 3}}, 2},
+    {"mysnrtpt.plt", snr_tput_title(MY), {{MY, tput, "tpt", 1}, {MY, SNR, "SNR", 3}}, 2},
+    {"hssnrtpt.plt", snr_tput_title(HS), {{HS, tput, "tpt", 1}, {HS, SNR, "SNR", 3}}, 2},
+    {"myphsecc.plt", phs_ecc_title(MY), {{MY, phs, "phs", 1}, {MY, ecc, "ecc", 3}}, 2},
+    {"hsphsecc.plt", phs_ecc_title(HS), {{HS, phs, "phs", 1}, {HS, ecc, "ecc", 3}}, 2},
+    {"mydfreq.plt", dfrq_title(MY), {{MY, dfrq, "dfreq", 1}}, 1},
+    {"hsdfreq.plt", dfrq_title(HS), {{HS, dfrq, "dfreq", 1}}, 1},
+    {"myhspwr.plt", pwr_title, {{MY, pwr, "mypwr", 1}, {HS, pwr, "hspwr", 3}}, 2},
 };
 
 constexpr int mean_width = 4;
@@ -169,7 +169,7 @@ void write_curves(text_sink& out, const plot_script& script, const plot_inputs& 
         const plot_curve& curve = script.curves[c];
         if (c > 0) sink_write(out, days ? ", " : ",");
         write_curve_x(out, curve, in, days);
-        sink_write_integer(out, curve.column);
+        sink_write_integer(out, data_column(curve.of));
         sink_write(out, " title \"");
         sink_write(out, curve.key);
         sink_write(out, "\" with linespoints lt ");

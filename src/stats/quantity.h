@@ -1,4 +1,6 @@
-// The seven measured quantities of a report, in the order in which they are listed everywhere.
+// The measured quantities of a report, in the order in which they are listed everywhere: the
+// conversion's lanes, the sums, the summary, the data files' columns and the plots' columns all
+// walk this table.
 #pragma once
 
 #include "input/status_record.h"
@@ -7,10 +9,11 @@ namespace linkstat {
 
 enum quantity { bias, tput, SNR, dfrq, phs, ecc, pwr, quantity_count };
 
-// How a quantity is read from a report and printed in the summary.
+// How a quantity is read from a report and printed in the summary and the data files.
 struct quantity_info {
     const char* name;   // as in "E(MY_tput)"
     field_index field;  // where a report holds it
+    const char* label;  // its column's heading in the data files
     const char* unit;   // printed right after each number
     const char* gap;    // between ")" and "=" in the summary
     int mean_width, mean_decimals;
@@ -18,10 +21,13 @@ struct quantity_info {
 };
 
 inline constexpr quantity_info quantities[quantity_count] = {
-    {"bias", fourthstr, "", " ", 2, 1, 3, 2},      {"tput", fifthstr, " cps", " ", 4, 2, 4, 2},
-    {"SNR", sixthstr, " dB", "  ", 4, 2, 4, 2},    {"dfrq", seventhstr, " Hz", " ", 4, 2, 4, 2},
-    {"phs", eighthstr, " deg.", "  ", 4, 2, 4, 2}, {"ecc", ninthstr, "%", "  ", 4, 2, 4, 2},
-    {"pwr", tenthstr, "%", "  ", 4, 2, 4, 2},
+    {"bias", fourthstr, "b", "", " ", 2, 1, 3, 2},
+    {"tput", fifthstr, "tp", " cps", " ", 4, 2, 4, 2},
+    {"SNR", sixthstr, "SNR", " dB", "  ", 4, 2, 4, 2},
+    {"dfrq", seventhstr, "df", " Hz", " ", 4, 2, 4, 2},
+    {"phs", eighthstr, "phs", " deg.", "  ", 4, 2, 4, 2},
+    {"ecc", ninthstr, "ecc", "%", "  ", 4, 2, 4, 2},
+    {"pwr", tenthstr, "pwr", "%", "  ", 4, 2, 4, 2},
 };
 
 }  // namespace linkstat
