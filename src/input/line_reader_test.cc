@@ -205,6 +205,25 @@ TEST_F(LineReaderTest, ReportsOfEveryLengthSplitAlike) {
     }
 }
 
+// A log of typical reports, long enough to refill the buffer a few times, reaches the splitter
+// line by line whole and takes its fast path throughout; only the last line, with no line end,
+// is split byte by byte.
+TEST_F(LineReaderTest, TypicalReportsTakeTheFastPath) {
+    const std::string lines[] = {"140210  DL1ABC  BPSM    2   20  22     2   8    0   39\r\n",
+                                 "140312  W1XYZ   16P4A  -1    2  23    -3   7   XX   58\n"};
+    std::string log;
+    for (std::size_t n = 0; log.size() < 3 * read_buffer_size; ++n)
+        log += lines[n % 2];
+    open(log + report_line(40));
+    int reports = 0, in_place = 0;
+    while (read_status_record(reader(), record_) == line_kind::report) {
+        ++reports;
+        in_place += reader().splitter.in_place;
+    }
+    EXPECT_GT(reports, 7000);
+    EXPECT_EQ(in_place, reports - 1);
+}
+
 TEST_F(LineReaderTest, RewindReadsAgainFromTheStartAndStopsAtTheSameCtrlZ) {
     open(report_line(40, "AA1AA") + "\r\n# note\r\n" + report_line(40, "BB2BB") + "\x1A" +
          report_line(40, "CC3CC") + "\r\n");

@@ -225,7 +225,8 @@ line_kind split_line_bytewise(line_splitter& splitter, status_record& record,
 
 line_kind split_line(line_splitter& splitter, status_record& record, const line_piece& piece) {
     line_kind kind;
-    if (split_in_place(record, piece, kind)) return kind;
+    splitter.in_place = split_in_place(record, piece, kind);
+    if (splitter.in_place) return kind;
     return split_line_bytewise(splitter, record, piece);
 }
 

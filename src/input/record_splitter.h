@@ -38,6 +38,7 @@ struct line_splitter {
     bool cut;          // a NUL ended the line's text
     int field;         // the field being filled, or the next one to fill
     bool in_field;     // the last character seen belongs to a field
+    bool in_place;     // split_line took the fast path for the last piece: tests watch it
     unsigned char field_len[field_count];
     char field_text[field_count][time_field_capacity + short_field_bytes];
 };

@@ -140,10 +140,35 @@ TEST(RecordSplitter, SpanBoundaries) {
     }
 }
 
+// The lines a log is made of take the fast path: with it lost, every test above still passes
+// on the byte-wise path, and only the run time would tell.
+TEST(RecordSplitter, TypicalReportLinesTakeTheFastPath) {
+    const std::vector<std::string> lines = {
+        "140210  DL1ABC  BPSM    2   20  22     2   8    0   39\r",
+        "140312  DL1ABC  8P2A    3    1  17     0   8   XX   57",
+        "140320  W1XYZ   16P4A  -1    2  23    -3   7   XX   58\r",
+        "235959\tDL1ABC\t16PSM\t-12\t100\t-5\t-125\t180\t100\t100",
+        "000001,W1XYZ,QPSM,+0,-0,0000,00,00,000,0000",
+        "120000 DL1ABCDEF 8PSM +1 9999 -99 +999 -180 110 100 and more",
+    };
+    auto splitter = std::make_unique<line_splitter>();
+    auto reference = std::make_unique<line_splitter>();
+    for (const std::string& line : lines) {
+        SCOPED_TRACE("line \"" + line + "\"");
+        std::vector<unsigned char> bytes(line.begin(), line.end());
+        bytes.resize(line.size() + split_overread, '\n');
+        line_piece piece{bytes.data(), line.size(), true, true, true};
+        status_record fast, slow;
+        split_result got = result_of(split_line(*splitter, fast, piece), fast);
+        EXPECT_TRUE(splitter->in_place);
+        EXPECT_EQ(got.kind, line_kind::report);
+        EXPECT_EQ(got, result_of(split_line_bytewise(*reference, slow, piece), slow));
+    }
+}
+
 // Wherever a line is cut into spans, and even byte by byte, it is judged and split as it is
-// whole. (A line passed over has no fields to compare.) On little-endian machines the whole
-// short lines take the word path, so this also holds it to the byte-wise path that big-endian
-// machines take for every line.
+// whole. (A line passed over has no fields to compare.) The whole short lines take the fast
+// path and the pieces the byte-wise one, so this also holds the two paths to each other.
 TEST(RecordSplitter, EveryCutGivesTheWholeLineRecord) {
     const std::vector<std::string> lines = {
         "120000 DL1ABC QPSM 1 20 15 -3 10 5 100",
