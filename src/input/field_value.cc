@@ -77,27 +77,32 @@ std::uint32_t first_four(field_span field) {
     return negated_where(value, negative);
 }
 
-lane_vector lane_texts(const field_span* f) {
-    return lane_vector{first_four(f[0]), first_four(f[1]), first_four(f[2]), first_four(f[3])};
-}
-
-lane_vector lane_lengths(const field_span* f) {
-    return lane_vector{f[0].len, f[1].len, f[2].len, f[3].len};
+// The plain values of the group of fields at f, and which lanes hold one.
+lane_vector group_values(const field_span* f, lane_vector& ok) {
+    lane_vector text = {first_four(f[0]), first_four(f[1]), first_four(f[2]), first_four(f[3])};
+    lane_vector len = {f[0].len, f[1].len, f[2].len, f[3].len};
+    return plain_values(text, len, ok);
 }
 
 }  // namespace
 
 void field_values(const field_span* fields, std::int16_t* values, int count) {
+    // One test for all groups: a test per group cost 29 more instructions per report.
+    lane_vector all_ok = ~lane_vector{};
     for (int group = 0; group < count; group += value_group) {
-        const field_span* f = fields + group;
         lane_vector ok;
-        lane_vector value = plain_values(lane_texts(f), lane_lengths(f), ok);
+        lane_vector value = group_values(fields + group, ok);
         for (int i = 0; i < value_group; ++i)
             values[group + i] = low_16_bits(value[i]);
-        if ((ok[0] & ok[1] & ok[2] & ok[3]) != 0) continue;
-        // Rare: a field that is no short plain number is converted on its own.
+        all_ok &= ok;
+    }
+    if ((all_ok[0] & all_ok[1] & all_ok[2] & all_ok[3]) != 0) return;
+    // Rare: a field that is no short plain number is converted on its own.
+    for (int group = 0; group < count; group += value_group) {
+        lane_vector ok;
+        group_values(fields + group, ok);
         for (int i = 0; i < value_group; ++i) {
-            if (ok[i] == 0) values[group + i] = field_value(f[i]);
+            if (ok[i] == 0) values[group + i] = field_value(fields[group + i]);
         }
     }
 }
