@@ -267,7 +267,7 @@ TEST_F(LineReaderTest, LongLinesWithNulOrCtrlZ) {
          {passed}},
         {"blanks past the buffer, then NUL",
          std::string(read_buffer_size + 10, ' ') + "\0\n"s,
-         {{line_kind::report, std::vector<std::string>(10)}}},
+         {{line_kind::report, std::vector<std::string>(field_count)}}},
         {"Ctrl-Z past the first buffer",
          std::string(read_buffer_size + 100, ' ') + report_line(40) + "\x1A" + report_line(40),
          {report_of()}},

@@ -14,12 +14,12 @@ namespace {
 
 using test_support::span_of;
 
-// An ordinary report: BPSM, all seven values 1; `set` changes single fields.
+// An ordinary report: BPSM, every value 1; `set` changes single fields.
 status_record report_with(std::vector<std::pair<field_index, std::string>> set = {}) {
     status_record record{};
-    const char* fields[field_count] = {"120000", "W1AW", "BPSM", "1", "1", "1", "1", "1", "1", "1"};
+    const char* heads[] = {"120000", "W1AW", "BPSM"};
     for (int f = 0; f < field_count; ++f)
-        record.fields[f] = span_of(fields[f]);
+        record.fields[f] = span_of(f <= thirdstr ? heads[f] : "1");
     for (const auto& [f, text] : set)
         record.fields[f] = span_of(text);
     return record;
