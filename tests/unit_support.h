@@ -14,6 +14,7 @@
 #include "input/link_stations.h"
 #include "input/status_record.h"
 #include "output/text_sink.h"
+#include "stats/link_totals.h"
 
 namespace linkstat::test_support {
 
@@ -87,5 +88,8 @@ class log_reader {
     std::FILE* file_ = nullptr;
     std::unique_ptr<status_reader> reader_;
 };
+
+// Every member of two link ends' totals the same, each difference reported.
+void expect_same_totals(const link_totals& a, const link_totals& b);
 
 }  // namespace linkstat::test_support

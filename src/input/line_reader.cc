@@ -1,30 +1,81 @@
 // Line reading over a fixed buffer: memchr finds the line ends, and a line that runs past the
 // end of the buffer is moved to its front so that it can be handed out whole. Only a line
-// longer than the buffer goes out in pieces.
+// longer than the buffer goes out in pieces. A block reader is the same source reading at
+// offsets, with a limit on where its lines may begin.
 #include "input/line_reader.h"
 
+#include <errno.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <limits>
 
 namespace linkstat {
 namespace {
 
 constexpr unsigned char ctrl_z = 0x1A;
+constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
 
-// Reads after the first `keep` bytes of the buffer; false when nothing more came.
-bool fill_buffer(line_source& source, std::size_t keep) {
-    source.next = 0;
-    source.end = keep;
-    if (source.at_end) return false;
-    std::size_t n = std::fread(source.buffer + keep, 1, read_buffer_size - keep, source.file);
-    if (n < read_buffer_size - keep) {
+// What a block reader reads past its limit at first: the block's last line is most often
+// shorter, so that it costs no second read.
+constexpr std::uint64_t block_lookahead = 1024;
+
+// Reads up to n bytes at the source's offset; fewer only at the end of the file or on a failure.
+std::size_t read_at_offset(line_source& source, unsigned char* to, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(source.fd, to + got, n - got, static_cast<off_t>(source.read_offset));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) source.failed = true;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+        source.read_offset += static_cast<std::uint64_t>(r);
+    }
+    return got;
+}
+
+std::size_t read_more(line_source& source, unsigned char* to, std::size_t n) {
+    if (!source.file) {
+        if (source.read_offset < source.read_until && source.read_until - source.read_offset < n)
+            n = static_cast<std::size_t>(source.read_until - source.read_offset);
+        std::size_t got = read_at_offset(source, to, n);
+        if (got < n) source.at_end = true;
+        return got;
+    }
+    std::size_t got = std::fread(to, 1, n, source.file);
+    if (got < n) {
         if (std::ferror(source.file)) source.failed = true;
         source.at_end = true;
     }
-    if (const void* z = std::memchr(source.buffer + keep, ctrl_z, n)) {
-        n = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - source.buffer) - keep;
-        source.at_end = true;
+    return got;
+}
+
+// line_limit as an index into the buffer, now that its first byte is the log's byte at `first`.
+std::size_t limit_index(std::uint64_t limit, std::uint64_t first) {
+    if (limit <= first) return 0;
+    std::uint64_t index = limit - first;
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    return index > most ? most : static_cast<std::size_t>(index);
+}
+
+// Reads after the first `keep` bytes of the buffer; false when nothing more came. The bytes
+// after the read ones are zeroed: the splitter reads a little past them.
+bool fill_buffer(line_source& source, std::size_t keep) {
+    source.next = 0;
+    source.end = keep;
+    std::size_t n = 0;
+    if (!source.at_end) {
+        if (!source.file)
+            source.stop_at = limit_index(source.line_limit, source.read_offset - keep);
+        n = read_more(source, source.buffer + keep, read_buffer_size - keep);
+        if (const void* z = std::memchr(source.buffer + keep, ctrl_z, n)) {
+            n = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - source.buffer) -
+                keep;
+            source.at_end = source.ctrl_z = true;
+        }
     }
     source.end = keep + n;
+    std::memset(source.buffer + source.end, 0, split_overread);
     return n > 0;
 }
 
@@ -42,29 +93,85 @@ void hand_out(line_source& source, line_piece& piece, std::size_t end, bool ends
     source.in_line = !ends_line;
 }
 
+void reset_source(line_source& source) {
+    source.read_offset = 0;
+    source.line_limit = source.read_until = no_limit;
+    source.stop_at = std::numeric_limits<std::size_t>::max();
+    source.next = source.end = 0;
+    source.at_end = source.ctrl_z = source.at_limit = source.in_line = false;
+}
+
+// Passes over the end of the line that began before the block: up to the first LF that stands
+// before the block's last byte. False when there is none, or the log ends first.
+bool skip_to_first_line(line_source& source) {
+    for (;;) {
+        if (source.next == source.end && !fill_buffer(source, 0)) return false;
+        // A line begins in the block when the LF before it stands before the limit's byte.
+        std::size_t last = source.stop_at > 0 ? source.stop_at - 1 : 0;
+        std::size_t scan_end = source.end < last ? source.end : last;
+        if (source.next < scan_end) {
+            const unsigned char* begin = source.buffer + source.next;
+            if (const void* lf = std::memchr(begin, '\n', scan_end - source.next)) {
+                source.next = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) -
+                                                       source.buffer) +
+                              1;
+                return true;
+            }
+        }
+        if (scan_end == last) {
+            source.at_limit = true;
+            return false;
+        }
+        source.next = source.end;
+    }
+}
+
 }  // namespace
 
 void open_status_reader(status_reader& reader, std::FILE* file) {
     line_source& source = reader.source;
+    reset_source(source);
     source.file = file;
-    source.next = source.end = 0;
-    source.at_end = source.failed = source.in_line = false;
-    // The splitter reads a little past the bytes read; let that always be defined memory.
-    std::memset(source.buffer, 0, sizeof source.buffer);
+    source.fd = -1;
+    source.failed = false;
     // Our buffer is the only one: stdio reads straight into it.
     std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
+bool open_block_reader(status_reader& reader, int fd, std::uint64_t start, std::uint64_t limit) {
+    line_source& source = reader.source;
+    reset_source(source);
+    source.file = nullptr;
+    source.fd = fd;
+    source.failed = false;
+    source.line_limit = limit;
+    source.read_until = limit > no_limit - block_lookahead ? no_limit : limit + block_lookahead;
+    if (start == 0) return true;
+    // The byte before the block tells whether a line begins at its first byte.
+    source.read_offset = start - 1;
+    return skip_to_first_line(source);
+}
+
+bool block_ended_log(const line_source& source) {
+    return source.ctrl_z && !source.at_limit;
 }
 
 void rewind_status_reader(status_reader& reader) {
     line_source& source = reader.source;
     std::rewind(source.file);
-    source.next = source.end = 0;
-    source.at_end = source.in_line = false;
+    bool failed = source.failed;
+    reset_source(source);
+    source.failed = failed;
 }
 
 bool next_line_piece(line_source& source, line_piece& piece) {
     for (;;) {
-        if (source.next == source.end && !fill_buffer(source, 0)) {
+        if (!source.in_line && source.next >= source.stop_at) {
+            source.at_limit = true;
+            return false;
+        }
+        if (source.next == source.end) {
+            if (fill_buffer(source, 0)) continue;
             if (!source.in_line) return false;
             // A line in pieces that the log's end cut off.
             hand_out(source, piece, source.end, true, false);

@@ -1,9 +1,11 @@
 // Reads the status log through one fixed buffer: the line source hands out its lines (a line
 // longer than the buffer in pieces), and the splitter turns each into a record. The log ends
-// at the end of the file or at its first Ctrl-Z byte.
+// at the end of the file or at its first Ctrl-Z byte. A block reader reads only the lines that
+// begin in one stretch of the log, for the record pass in blocks.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "input/record_splitter.h"
@@ -15,12 +17,19 @@ inline constexpr std::size_t read_buffer_size = 128 * 1024;
 
 // The line source: the stream, its position in the buffer and whether the log has ended.
 struct line_source {
-    std::FILE* file;
-    std::size_t next;  // first unread byte of buffer
-    std::size_t end;   // end of the bytes read into buffer
-    bool at_end;       // nothing more comes from the file (its end or a Ctrl-Z)
-    bool failed;       // a read failed; stays set across a rewind
-    bool in_line;      // a piece of the current line has been handed out already
+    std::FILE* file;            // read in turn with fread, or null: a block reader's
+    int fd;                     // a block reader's log, read at offsets with pread
+    std::uint64_t read_offset;  // the log's offset of the next byte a block reader reads
+    std::uint64_t line_limit;   // a line that begins at this offset or later is not handed out
+    std::uint64_t read_until;   // where a block reader's first reads stop
+    std::size_t stop_at;        // line_limit as an index into buffer (clamped)
+    std::size_t next;           // first unread byte of buffer
+    std::size_t end;            // end of the bytes read into buffer
+    bool at_end;                // nothing more comes from the file (its end or a Ctrl-Z)
+    bool ctrl_z;                // a Ctrl-Z ended the log
+    bool at_limit;              // the next line begins at line_limit or later
+    bool failed;                // a read failed; stays set across a rewind
+    bool in_line;               // a piece of the current line has been handed out already
     unsigned char buffer[read_buffer_size + split_overread];
 };
 
@@ -35,6 +44,15 @@ void open_status_reader(status_reader& reader, std::FILE* file);
 
 // Goes back to the log's first byte; a Ctrl-Z seen earlier no longer ends anything.
 void rewind_status_reader(status_reader& reader);
+
+// Starts reading the log `fd` for the lines that begin at offsets from `start` up to `limit`
+// (the last of them read past `limit` to its end). False when no line begins there; the source
+// has then ended.
+bool open_block_reader(status_reader& reader, int fd, std::uint64_t start, std::uint64_t limit);
+
+// Whether the block reader stopped at a Ctrl-Z before it reached a line of the next block:
+// nothing after its lines belongs to the log.
+bool block_ended_log(const line_source& source);
 
 // The next whole line, or the next piece of a line longer than the buffer; false at the end
 // of the log. The bytes stay valid until the next call.

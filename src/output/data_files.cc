@@ -6,9 +6,6 @@
 namespace linkstat {
 namespace {
 
-// Room for the longest data line: the time pairs, the modulation and the quantities with
-// their blanks (each copied as its whole 16-byte slot), CR LF.
-constexpr std::size_t max_data_line = 8 + (1 + quantity_count) * (1 + short_field_bytes) + 2;
 
 char* put_field(char* out, field_span field) {
     std::memcpy(out, field.text, short_field_bytes);
@@ -54,13 +51,7 @@ void note_time(data_file_times& times, field_span time) {
     }
     int t =
         two_digits(time.text) * 3600 + two_digits(time.text + 2) * 60 + two_digits(time.text + 4);
-    if (!times.any_counted) {
-        times.any_counted = true;
-        times.first = t;
-    } else if (t < times.last - seconds_per_day / 2) {
-        ++times.midnights;
-    }
-    times.last = t;
+    append_times(times, data_file_times{true, t, t, 0});
 }
 
 // "#H/M/S   mod  b tp SNR df phs ecc pwr": the quantities' labels. The HS header has one
@@ -110,6 +101,16 @@ void write_data_line(data_file& file, const status_record& record) {
     *out++ = '\n';
     sink_commit(sink, out);
     note_time(file.times, time);
+}
+
+void append_times(data_file_times& times, const data_file_times& later) {
+    if (!later.any_counted) return;
+    if (!times.any_counted) {
+        times = later;
+        return;
+    }
+    times.midnights += later.midnights + (later.first < times.last - seconds_per_day / 2 ? 1 : 0);
+    times.last = later.last;
 }
 
 bool passes_midnight(const data_file_times& times) {

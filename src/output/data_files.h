@@ -28,6 +28,14 @@ constexpr int data_column(quantity q) {
     return 3 + q;
 }
 
+// Room that writing one data line reserves in its sink: the time pairs, the modulation and the
+// quantities with their blanks (each copied as its whole 16-byte slot), CR LF.
+inline constexpr std::size_t max_data_line = 8 + (1 + quantity_count) * (1 + short_field_bytes) + 2;
+
+// The bytes a data line takes at most beyond those of its report's line (LF included): the
+// slashes of the time, a blank before the modulation and each quantity, "110" for "XX", CR LF.
+inline constexpr std::size_t data_line_growth = 2 + (1 + quantity_count) + 1 + 2;
+
 // One end's data file: its name, where its lines go, and what they told of their times.
 struct data_file {
     std::string_view name;
@@ -46,6 +54,10 @@ void write_data_headers(const data_file files[link_end_count], const link_statio
 // One data line: the time as HH/MM/SS, the modulation, then each quantity's field as it
 // stands. A counted time is noted in the file's times.
 void write_data_line(data_file& file, const status_record& record);
+
+// Adds the times of a later part of the data file: a midnight more where its first counted
+// time lies more than 12 hours before the last one so far.
+void append_times(data_file_times& times, const data_file_times& later);
 
 // Whether the file's reports pass midnight somewhere.
 bool passes_midnight(const data_file_times& times);

@@ -96,13 +96,14 @@ data_file_times times_after(const std::vector<std::string>& time_fields) {
     return file.times;
 }
 
-TEST(DataFileTimes, CountSixDigitTimesAndTheMidnightsBetweenThem) {
-    struct test_case {
-        std::vector<std::string> times;
-        bool any_counted;
-        int first, last, midnights;
-    };
-    const std::vector<test_case> cases = {
+struct times_case {
+    std::vector<std::string> times;
+    bool any_counted;
+    int first, last, midnights;
+};
+
+const std::vector<times_case>& times_cases() {
+    static const std::vector<times_case> cases = {
         {{}, false, 0, 0, 0},
         {{"140210", "150442"}, true, 50530, 54282, 0},
         // The seventh character on does not matter; fewer than six digits do not count.
@@ -119,7 +120,11 @@ TEST(DataFileTimes, CountSixDigitTimesAndTheMidnightsBetweenThem) {
         // Digits beyond a clock's range still count by their value.
         {{"999999", "000000"}, true, 362439, 0, 1},
     };
-    for (const test_case& c : cases) {
+    return cases;
+}
+
+TEST(DataFileTimes, CountSixDigitTimesAndTheMidnightsBetweenThem) {
+    for (const times_case& c : times_cases()) {
         SCOPED_TRACE(testing::PrintToString(c.times));
         data_file_times times = times_after(c.times);
         EXPECT_EQ(times.any_counted, c.any_counted);
@@ -128,6 +133,26 @@ TEST(DataFileTimes, CountSixDigitTimesAndTheMidnightsBetweenThem) {
         EXPECT_EQ(times.last, c.last);
         EXPECT_EQ(times.midnights, c.midnights);
         EXPECT_EQ(passes_midnight(times), c.midnights > 0);
+    }
+}
+
+// The record pass in blocks gathers each block's times apart: appended in order, they must be
+// the times of the whole, wherever the cut falls (a midnight at the cut included).
+TEST(DataFileTimes, TheTimesOfTwoPartsAppendToThoseOfTheWhole) {
+    for (const times_case& c : times_cases()) {
+        data_file_times whole = times_after(c.times);
+        for (std::size_t cut = 0; cut <= c.times.size(); ++cut) {
+            SCOPED_TRACE(testing::PrintToString(c.times) + " cut before " + std::to_string(cut));
+            std::vector<std::string> head(c.times.begin(), c.times.begin() + cut);
+            std::vector<std::string> tail(c.times.begin() + cut, c.times.end());
+            data_file_times times = times_after(head);
+            append_times(times, times_after(tail));
+            EXPECT_EQ(times.any_counted, whole.any_counted);
+            if (!whole.any_counted) continue;
+            EXPECT_EQ(times.first, whole.first);
+            EXPECT_EQ(times.last, whole.last);
+            EXPECT_EQ(times.midnights, whole.midnights);
+        }
     }
 }
 

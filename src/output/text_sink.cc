@@ -47,6 +47,10 @@ void sink_write(text_sink& sink, std::string_view text) {
     put_bytes(sink, text.data(), text.size());
 }
 
+void sink_write_bytes(text_sink& sink, const char* bytes, std::size_t n) {
+    put_bytes(sink, bytes, n);
+}
+
 void sink_write_integer(text_sink& sink, long long value) {
     char digits[24];
     int n = std::snprintf(digits, sizeof digits, "%lld", value);

@@ -24,6 +24,9 @@ void open_sink(text_sink& sink, std::FILE* file, bool crlf);
 // Writes text, turning "\n" into CR LF on a CR LF sink.
 void sink_write(text_sink& sink, std::string_view text);
 
+// Writes bytes as they stand, with no line end translation.
+void sink_write_bytes(text_sink& sink, const char* bytes, std::size_t n);
+
 // Writes a number in decimal.
 void sink_write_integer(text_sink& sink, long long value);
 

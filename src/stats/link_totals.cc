@@ -58,4 +58,17 @@ void add_report(link_totals& totals, const report_values& values) {
     totals.max_SNR = std::max(totals.max_SNR, values.value[SNR]);
 }
 
+void add_totals(link_totals& totals, const link_totals& part) {
+    totals.no_lines += part.no_lines;
+    for (int m = 0; m < modulation_count; ++m)
+        totals.no_modulation[m] += part.no_modulation[m];
+    for (int q = 0; q < quantity_count; ++q) {
+        totals.sum[q] += part.sum[q];
+        totals.sum_sq[q] += part.sum_sq[q];
+    }
+    totals.no_XX += part.no_XX;
+    totals.max_tput = std::max(totals.max_tput, part.max_tput);
+    totals.max_SNR = std::max(totals.max_SNR, part.max_SNR);
+}
+
 }  // namespace linkstat

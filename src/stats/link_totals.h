@@ -37,4 +37,8 @@ report_values read_report_values(status_record& record);
 // Counts one report into an end's totals.
 void add_report(link_totals& totals, const report_values& values);
 
+// Adds the totals of a later part of the log: the same totals as if its reports had been
+// counted one by one.
+void add_totals(link_totals& totals, const link_totals& part);
+
 }  // namespace linkstat

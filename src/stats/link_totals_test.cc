@@ -167,6 +167,26 @@ TEST(AddReport, CountsAndSumsPassThe16And32BitLimits) {
     EXPECT_EQ(totals.sum_sq[ecc], std::int64_t{n - n / 10} * 30000 * 30000);
 }
 
+// The record pass in blocks counts each block apart: the parts' totals added must be the
+// totals of the whole, wherever the cut falls. The maxima stay 0 in a part with no value above
+// 0, and the largest value sits in either part.
+TEST(AddTotals, ThePartsAddUpToTheWhole) {
+    const std::vector<status_record> reports = {
+        report_with({{fifthstr, "-5"}, {sixthstr, "-9"}, {ninthstr, "XX"}}),
+        report_with({{thirdstr, "16PSM"}, {fifthstr, "700"}, {fourthstr, "-3"}}),
+        report_with({{thirdstr, "NONE"}, {sixthstr, "25"}, {tenthstr, "9999"}}),
+        report_with({{thirdstr, "8P2A"}, {ninthstr, "XX"}, {seventhstr, "-999"}}),
+        report_with({{fifthstr, "12"}, {sixthstr, "31"}}),
+    };
+    const link_totals whole = totals_after(reports);
+    for (std::size_t cut = 0; cut <= reports.size(); ++cut) {
+        SCOPED_TRACE("cut before report " + std::to_string(cut));
+        link_totals totals = totals_after({reports.begin(), reports.begin() + cut});
+        add_totals(totals, totals_after({reports.begin() + cut, reports.end()}));
+        test_support::expect_same_totals(totals, whole);
+    }
+}
+
 TEST(ResetLinkTotals, ClearsEveryMember) {
     link_totals totals;
     std::memset(&totals, 0x5a, sizeof totals);
