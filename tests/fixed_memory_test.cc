@@ -1,5 +1,5 @@
 // Memory stays fixed whatever the log holds: a long log with a very long line in it needs no
-// more memory than a short one.
+// more memory than a short one, with one thread and with eight.
 #include <cstdlib>
 #include <string>
 
@@ -24,10 +24,10 @@ std::string report_lines(int count) {
     return log;
 }
 
-long peak_for(const std::string& log) {
+long peak_for(const std::string& log, const std::string& jobs = "1") {
     scratch_dir dir;
     write_file(dir.at("link.log"), log);
-    run_result run = run_linkstat(dir, "link.log\n");
+    run_result run = run_linkstat(dir, "link.log\n", {"-j", jobs});
     EXPECT_EQ(run.status, 0) << run.out;
     return run.peak_kib;
 }
@@ -41,15 +41,22 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
         if (ci && std::string(ci) == "true") FAIL() << "GNU time (/usr/bin/time) is needed";
         GTEST_SKIP() << "GNU time (/usr/bin/time) is not installed";
     }
-    long small = peak_for(report_lines(1000));
-
     std::string big = report_lines(100000);
     big += "#" + std::string(1000000, 'x') + "\r\n";
     big += report_lines(100000);
-    long large = peak_for(big);
 
+    long small = peak_for(report_lines(1000));
+    long large = peak_for(big);
     EXPECT_LT(large - small, 1024) << "peak " << small << " KiB for 1,000 lines, " << large
                                    << " KiB for 200,000 lines and one of 1,000,000 characters";
+
+    // Eight workers: the smaller log is just large enough to be read in blocks.
+    long small_in_blocks = peak_for(report_lines(25000), "8");
+    long large_in_blocks = peak_for(big, "8");
+    EXPECT_LT(large_in_blocks - small_in_blocks, 1024)
+        << "peak with 8 workers " << small_in_blocks << " KiB for 25,000 lines, " << large_in_blocks
+        << " KiB for 200,000 lines and one of 1,000,000 characters";
+    EXPECT_LE(large_in_blocks, 16 * 1024) << "peak with 8 workers";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -30,15 +31,31 @@ void ask_version(options& o, const char*) {
     o.action = command_action::version;
 }
 
-constexpr option_row option_table[] = {
-    {'h', "help", nullptr, ask_help, "show this help and exit"},
-    {'\0', "version", nullptr, ask_version, "show the version and exit"},
-};
-
 void fail(options& o, std::string reason) {
     o.action = command_action::usage_error;
     o.reason = std::move(reason);
 }
+
+constexpr int jobs_most = 64;
+
+void set_jobs(options& o, const char* argument) {
+    int n = 0;
+    const char* p = argument;
+    while (*p >= '0' && *p <= '9' && n <= jobs_most)
+        n = n * 10 + (*p++ - '0');
+    if (*p != '\0' || p == argument || n < 1 || n > jobs_most) {
+        fail(o, std::string("the number of jobs must be 1 to ") + std::to_string(jobs_most) +
+                    ", not '" + argument + "'");
+        return;
+    }
+    o.jobs = n;
+}
+
+constexpr option_row option_table[] = {
+    {'h', "help", nullptr, ask_help, "show this help and exit"},
+    {'\0', "version", nullptr, ask_version, "show the version and exit"},
+    {'j', "jobs", "N", set_jobs, "threads for a large log (default: one per processor, at most 8)"},
+};
 
 bool run_ended(const options& o) {
     return o.action != command_action::dialogue && o.action != command_action::run_logs;

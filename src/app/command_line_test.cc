@@ -69,11 +69,46 @@ TEST(ParseCommandLine, SortsWordsIntoOptionsLogsAndErrors) {
     }
 }
 
+TEST(ParseCommandLine, JobsAreOneToSixtyFourInAnySpelling) {
+    struct jobs_case {
+        std::vector<const char*> args;
+        int jobs;            // 0 for a usage error
+        std::string reason;  // of the usage error
+    };
+    const std::vector<jobs_case> cases = {
+        {{"LOG"}, 0, ""},
+        {{"-j", "3", "LOG"}, 3, ""},
+        {{"-j8", "LOG"}, 8, ""},
+        {{"LOG", "--jobs=64"}, 64, ""},
+        {{"--jobs", "1", "LOG"}, 1, ""},
+        {{"-j", "2", "-j", "5", "LOG"}, 5, ""},
+        {{"-j", "0", "LOG"}, 0, "the number of jobs must be 1 to 64, not '0'"},
+        {{"-j65", "LOG"}, 0, "the number of jobs must be 1 to 64, not '65'"},
+        {{"--jobs=99999999999", "LOG"}, 0, "the number of jobs must be 1 to 64, not '99999999999'"},
+        {{"-j", "", "LOG"}, 0, "the number of jobs must be 1 to 64, not ''"},
+        {{"-j", "-2", "LOG"}, 0, "the number of jobs must be 1 to 64, not '-2'"},
+        {{"-j", "3x", "LOG"}, 0, "the number of jobs must be 1 to 64, not '3x'"},
+        {{"LOG", "-j"}, 0, "option '-j' needs an argument"},
+    };
+    for (const jobs_case& c : cases) {
+        std::vector<const char*> argv = {"linkstat"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        options o = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(o.reason, c.reason);
+        if (c.reason.empty()) {
+            EXPECT_EQ(o.jobs, c.jobs);
+        }
+    }
+}
+
 TEST(Usage, EveryOptionHasItsLineInOneColumn) {
     const std::string usage = usage_text();
-    for (const char* line : {"\n  -h, --help   show this help and exit\n",
-                             "\n  --version    show the version and exit\n",
-                             "\n  --           end the options (for a LOG that begins with '-')\n"})
+    for (const char* line :
+         {"\n  -h, --help     show this help and exit\n",
+          "\n  --version      show the version and exit\n",
+          "\n  -j, --jobs=N   threads for a large log (default: one per processor, at most 8)\n",
+          "\n  --             end the options (for a LOG that begins with '-')\n"})
         EXPECT_NE(usage.find(line), std::string::npos) << line;
 }
 

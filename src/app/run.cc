@@ -2,10 +2,13 @@
 // fixed order. Every way out goes through finish_run, which checks what was written.
 #include "app/run.h"
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <memory>
 #include <string>
 
+#include "app/block_pass.h"
 #include "app/log_guard.h"
 #include "app/name_prompt.h"
 #include "app/output_files.h"
@@ -26,13 +29,14 @@ static_assert(int{my_data_output} + int{HS} == int{his_data_output});
 
 struct run_state {
     std::FILE* errors;
+    int jobs;  // workers asked for; 0 for the default
     text_sink console;
     std::string fname0;
-    std::FILE* input;
+    std::FILE* input = nullptr;
     status_reader reader;
     std::string output_names[output_file_count];
     text_sink outputs[output_file_count];
-    int outputs_open;
+    int outputs_open = 0;
     char s[80];  // the summary date
     link_stations stations;
     link_totals totals[link_end_count];
@@ -102,10 +106,29 @@ void stamp_date(run_state& run) {
 }
 
 // A read error would pass for the end of the log and give a wrong summary.
-bool log_read_well(run_state& run) {
-    if (!run.reader.source.failed) return true;
+bool log_read_well(run_state& run, bool failed) {
+    if (!failed) return true;
     std::fprintf(run.errors, "Cannot read %s\n", run.fname0.c_str());
     return false;
+}
+
+std::uint64_t log_bytes(std::FILE* log) {
+    struct stat info;
+    if (fstat(fileno(log), &info) != 0 || info.st_size < 0) return 0;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// The pass in turn on one thread, or in blocks; false when a read failed.
+bool route_all_reports(run_state& run) {
+    std::uint64_t size = log_bytes(run.input);
+    record_pass_plan plan = plan_record_pass(run.jobs, size);
+    if (plan.workers > 1) {
+        return run_block_pass(plan, fileno(run.input), size, run.stations, run.totals,
+                              run.data_files);
+    }
+    rewind_status_reader(run.reader);
+    run_record_pass(run.reader, run.stations, run.totals, run.data_files);
+    return !run.reader.source.failed;
 }
 
 // A name from the command line is used whole; only the dialogue prompts.
@@ -127,15 +150,11 @@ int run_passes(run_state& run) {
     stamp_date(run);
 
     discover_link_stations(run.reader, run.stations);
-    if (!log_read_well(run)) return 1;
-    rewind_status_reader(run.reader);
+    if (!log_read_well(run, run.reader.source.failed)) return 1;
 
     write_summary_header(run.console, run.outputs[summary_output], run.fname0, run.stations, run.s);
     write_data_headers(run.data_files, run.stations, run.fname0, run.s);
-    if (both_stations_found(run.stations)) {
-        run_record_pass(run.reader, run.stations, run.totals, run.data_files);
-        if (!log_read_well(run)) return 1;
-    }
+    if (both_stations_found(run.stations) && !log_read_well(run, !route_all_reports(run))) return 1;
 
     bool enough = estimate_links(run.totals, run.estimates);
     finished_run done{&run.console,  run.fname0,     &run.stations, run.totals,
@@ -149,9 +168,11 @@ int run_passes(run_state& run) {
 int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
                  const options& opts) {
     const char* log_name = opts.logs.empty() ? nullptr : opts.logs.front();
-    // Close to a megabyte of buffers: allocated once, for the whole run.
-    auto run = std::make_unique<run_state>();
+    // Close to a megabyte and a half of buffers, allocated once for the whole run and left
+    // unfilled: zeroing them cost more than a small log's whole reading.
+    std::unique_ptr<run_state> run(new run_state);
     run->errors = errors;
+    run->jobs = opts.jobs;
     open_sink(run->console, console, false);
 
     switch (take_log_name(*run, name_input, log_name)) {

@@ -1,0 +1,41 @@
+// The record pass in blocks, for large logs: workers route the reports of fixed stretches of
+// the log at once, each into totals and data-line bytes of its own, and the calling thread
+// merges them in block order into what the pass in turn would have left.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "input/link_stations.h"
+#include "output/data_files.h"
+#include "stats/link_totals.h"
+
+namespace linkstat {
+
+// The stretch of the log that one worker takes at a time.
+inline constexpr std::size_t record_block_bytes = 64 * 1024;
+
+// A smaller log is read in turn: threads would cost more than they save.
+inline constexpr std::uint64_t threaded_log_bytes = 1024 * 1024;
+
+// Workers when the command line names none: one per processor, up to this many.
+inline constexpr int default_workers_most = 8;
+
+// How the record pass runs: in blocks when `workers` is 2 or more, else in turn.
+struct record_pass_plan {
+    int workers;
+    std::size_t block_bytes;
+};
+
+// The plan for a log of `log_bytes` with `jobs` workers asked for (0: the default). The
+// environment variable LINKSTAT_BLOCK_BYTES, for tests, sets a smaller block and lets every log
+// longer than one block go in blocks.
+record_pass_plan plan_record_pass(int jobs, std::uint64_t log_bytes);
+
+// Routes every report of the log `fd` of `log_bytes` bytes, block by block, into the totals and
+// data files; false when a read failed.
+bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_bytes,
+                    const link_stations& stations, link_totals totals[link_end_count],
+                    data_file data_files[link_end_count]);
+
+}  // namespace linkstat
