@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -322,6 +325,93 @@ TEST_F(LineReaderTest, LongLastLineWithoutLineEnd) {
     std::string line = std::string(2 * read_buffer_size + 7, ' ') + report_line(40);
     open(report_line(40, "K1ABC") + "\n" + line);
     EXPECT_EQ(read_all(), (std::vector<got_line>{report_of("K1ABC"), report_of()}));
+}
+
+// The block reader against the reader in turn: the lines of the blocks, taken in block order up
+// to the first block that a Ctrl-Z ends, are the log's lines, wherever the block edges fall.
+class BlockReaderTest : public LineReaderTest {
+  protected:
+    std::vector<got_line> lines_in_turn(const std::string& log) {
+        open(log);
+        return read_all();
+    }
+
+    std::vector<got_line> lines_in_blocks(const std::string& log, std::size_t block) {
+        std::vector<got_line> lines;
+        std::FILE* file = test_support::log_file(log);
+        auto blocks = std::make_unique<status_reader>();
+        for (std::uint64_t start = 0; start < log.size(); start += block) {
+            std::uint64_t limit = start + block >= log.size() ? UINT64_MAX : start + block;
+            if (open_block_reader(*blocks, fileno(file), start, limit)) {
+                for (line_kind kind;
+                     (kind = read_status_record(*blocks, record_)) != line_kind::end_of_log;)
+                    lines.push_back(test_support::result_of(kind, record_));
+            }
+            EXPECT_FALSE(blocks->source.failed);
+            if (block_ended_log(blocks->source)) break;
+        }
+        std::fclose(file);
+        return lines;
+    }
+
+    void expect_same_lines(const std::string& name, const std::string& log,
+                           const std::vector<std::size_t>& block_sizes) {
+        std::vector<got_line> want = lines_in_turn(log);
+        for (std::size_t block : block_sizes) {
+            SCOPED_TRACE(name + ", blocks of " + std::to_string(block));
+            ASSERT_EQ(lines_in_blocks(log, block), want);
+        }
+    }
+};
+
+std::vector<std::size_t> every_size_up_to(std::size_t n) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t s = 1; s <= n; ++s)
+        sizes.push_back(s);
+    return sizes;
+}
+
+TEST_F(BlockReaderTest, BlocksGiveTheLinesInTurnWhereverTheirEdgesFall) {
+    const std::string a = report_line(40, "K1ABC"), b = report_line(38, "K2XYZ");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"reports, comments and short lines",
+         a + "\n# note\n" + b + "\r\n\n" + short_by_one + "\n" + a + "\r\n"},
+        {"CR bytes at line ends, inside lines and alone",
+         "\r\r" + a + "\r\r\n\r\n\r" + b + "\r\n" + "120000 K1\rABC QPSM 1 20 15 -3 10 5 100\n"},
+        {"the last line without a line end", a + "\n" + b},
+        {"CR bytes alone at the end of the log", a + "\n" + b + "\n\r\r"},
+        {"a NUL inside a line", a + "\n" + b.substr(0, 20) + '\0' + b.substr(20) + "\n" + a + "\n"},
+        {"a Ctrl-Z inside a middle line",
+         a + "\n" + b + "\n" + b.substr(0, 25) + "\x1a" + b.substr(25) + "\n" + a + "\n"},
+        {"a Ctrl-Z at the start of a line", a + "\n" + b + "\n\x1a" + a + "\n" + b + "\n"},
+        {"a Ctrl-Z after CR bytes", a + "\n\r\r\x1a\n" + b + "\n"},
+        {"a Ctrl-Z as the first byte", "\x1a" + a + "\n"},
+        {"39 characters without a line end after a Ctrl-Z is cut short",
+         a + "\n" + report_line(39) + "\x1a\n"},
+    };
+    for (const auto& [name, log] : cases)
+        expect_same_lines(name, log, every_size_up_to(log.size() + 1));
+}
+
+TEST_F(BlockReaderTest, LinesLongerThanTheBufferSpanManyBlocks) {
+    const std::string a = report_line(40, "K1ABC");
+    const std::string long_report = std::string(read_buffer_size + 100, ' ') + a;
+    const std::string log = a + "\n" + std::string(2 * read_buffer_size + 5, 'x') + "\r\n" +
+                            long_report + "\n" + a + "\n" + long_report;
+    expect_same_lines("long lines", log, {1000, 4096, 65536, read_buffer_size + 1, log.size()});
+}
+
+// A block that lies inside a long line reads no further than its own end: else every block of
+// a 100 MB line would read the rest of it.
+TEST(BlockReader, ABlockInsideALongLineReadsOnlyItsOwnBytes) {
+    const std::string log = std::string(4 * read_buffer_size, 'x') + "\n";
+    std::FILE* file = test_support::log_file(log);
+    auto reader = std::make_unique<status_reader>();
+    std::uint64_t start = read_buffer_size, limit = start + 1000;
+    EXPECT_FALSE(open_block_reader(*reader, fileno(file), start, limit));
+    EXPECT_LE(reader->source.read_offset, limit + 2 * 1024);
+    EXPECT_FALSE(block_ended_log(reader->source));
+    std::fclose(file);
 }
 
 // A read error must not pass for the end of the log unnoticed: the run would report a
