@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes go through the whole run as the log, from the typed name to the
-// last plot script, in a scratch directory of its own. Each input runs twice: as it is, and
-// behind a comment line that puts it across the end of the reader's first buffer fill; both runs
-// must write the same outputs.
+// last plot script, in a scratch directory of its own. Each input runs three times: as it is,
+// behind a comment line that puts it across the end of the reader's first buffer fill, and with
+// three workers on blocks of a few bytes; all three runs must write the same outputs.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/run.h"
 #include "input/line_reader.h"
 
@@ -63,7 +64,7 @@ void write_log(const std::string& bytes) {
 
 // Everything a run leaves: its console text and the ten outputs, the run's date blanked out
 // so that two runs can be compared.
-std::string run_on(const std::string& log) {
+std::string run_on(const std::string& log, int jobs = 1) {
     write_log(log);
     char typed[] = "fuzz.log\n";
     std::FILE* name_input = fmemopen(typed, sizeof typed - 1, "r");
@@ -74,7 +75,9 @@ std::string run_on(const std::string& log) {
     std::FILE* errors = open_memstream(&err, &err_size);
     if (!name_input || !console || !errors) fail("cannot open the standard streams", "");
 
-    int status = linkstat::run_linkstat(name_input, console, errors);
+    linkstat::options opts;
+    opts.jobs = jobs;
+    int status = linkstat::run_linkstat(name_input, console, errors, opts);
     std::fclose(name_input);
     std::fclose(console);
     std::fclose(errors);
@@ -171,6 +174,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (shifted != plain) {
         fail("the log behind a comment line gives other outputs",
              "as it is:\n" + plain + "\nbehind a comment line:\n" + shifted);
+    }
+
+    // The first byte picks the block size, so that short inputs span many blocks.
+    std::string block = std::to_string(size ? 1 + data[0] % 61 : 1);
+    setenv("LINKSTAT_BLOCK_BYTES", block.c_str(), 1);
+    std::string in_blocks = run_on(log, 3);
+    unsetenv("LINKSTAT_BLOCK_BYTES");
+    if (in_blocks != plain) {
+        fail("three workers on small blocks give other outputs",
+             "blocks of " + block + "\none worker:\n" + plain + "\nthree workers:\n" + in_blocks);
     }
     return 0;
 }

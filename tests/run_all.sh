@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded fuzzing run, the unit and end-to-end suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the same suites in a release build, then
-# cross-built for aarch64, armhf and s390x and run under qemu-user; then the Debian packages made
-# from those builds and checked, and a build without GoogleTest.
+# AddressSanitizer and UndefinedBehaviorSanitizer, under ThreadSanitizer, the same suites in a
+# release build, then cross-built for aarch64, armhf and s390x and run under qemu-user; then the
+# Debian packages made from those builds and checked, and a build without GoogleTest.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,16 +11,23 @@ jobs=$(nproc)
 echo "== fuzzing for ${FUZZ_SECONDS:-60} s"
 bash "$root/fuzz/run.sh" "${FUZZ_SECONDS:-60}"
 
+# suite DIR CMAKE_ARGS...: configures and builds the tests in DIR and runs them.
+suite() {
+    local dir=$root/$1
+    shift
+    cmake -S "$root" -B "$dir" -DLINKSTAT_TESTS=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DLINKSTAT_SANITIZE=ON \
-    -DLINKSTAT_TESTS=ON >/dev/null
-cmake --build "$root/build-asan" -j "$jobs"
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+suite build-asan -DCMAKE_CXX_COMPILER=clang++ -DLINKSTAT_SANITIZE=ON
+
+echo "== tests under ThreadSanitizer"
+suite build-tsan -DCMAKE_CXX_COMPILER=clang++ -DLINKSTAT_SANITIZE_THREAD=ON
 
 echo "== tests in the release build"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLINKSTAT_TESTS=ON >/dev/null
-cmake --build "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+suite build -DCMAKE_BUILD_TYPE=Release
 
 for arch in aarch64 armhf s390x; do
     bash "$root/tests/cross.sh" "$arch"
