@@ -3,6 +3,7 @@
 // short logs span many of them, and at the real block size on a log large enough for threads.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,6 +123,41 @@ TEST(RecordPassInBlocks, GeneratedLogsGiveTheSameBytes) {
 // The program's own block size and threshold: a log of some 3 MB starts threads.
 TEST(RecordPassInBlocks, ALogLargeEnoughForThreadsGivesTheSameBytes) {
     expect_same_for_every_worker_count(session(60000, 80000, 1307), {""});
+}
+
+// A data file that cannot be written is reported as it is when the pass runs in turn, and the
+// other outputs are complete.
+TEST(RecordPassInBlocks, AFailedWriteIsReportedAsInTurn) {
+    const std::string log = session(2000, 3600, 7);
+    std::map<int, run_outputs> runs;
+    for (int jobs : {1, 3}) {
+        scratch_dir dir;
+        write_file(dir.at("link.log"), log);
+        std::filesystem::create_symlink("/dev/full", dir.at("link.log.HIS"));
+        setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+        run_result run = run_linkstat(dir, "", {"-j", std::to_string(jobs), "link.log"});
+        unsetenv("LINKSTAT_BLOCK_BYTES");
+        runs[jobs] = {run.status, undated(run.out), run.err, undated_files_in(dir.run())};
+    }
+    EXPECT_EQ(runs[1].status, 1);
+    EXPECT_EQ(runs[1].err, "Cannot write link.log.HIS\n");
+    EXPECT_TRUE(runs[3] == runs[1]);
+}
+
+// A block read that fails on a worker ends the run as a failed read in turn does: the message,
+// status 1, and no summary.
+TEST(RecordPassInBlocks, AFailedReadInAWorkerEndsTheRun) {
+    if (!std::string(LINKSTAT_EMULATOR).empty())
+        GTEST_SKIP() << "the emulator's own reads would fail under the filter";
+    scratch_dir dir;
+    write_file(dir.at("link.log"), session(4000, 3600, 7));
+    setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+    run_result run = run_linkstat(dir, "", {"-j", "3", "link.log"}, LINKSTAT_FAILING_READS);
+    unsetenv("LINKSTAT_BLOCK_BYTES");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot read link.log\n");
+    EXPECT_EQ(run.out.find("16PSM"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(too_few), std::string::npos) << run.out;
 }
 
 }  // namespace

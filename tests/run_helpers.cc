@@ -65,7 +65,7 @@ std::string program_command() {
 }
 
 run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
-                        const std::vector<std::string>& args) {
+                        const std::vector<std::string>& args, const std::string& launcher) {
     fs::path io = dir.run().parent_path() / "io";
     write_file(io / "stdin", typed);
     std::string command = "cd ";
@@ -77,6 +77,7 @@ run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
     if (measured)
         command +=
             std::string(gnu_time) + " -q -f %M -o " + shell_quote((io / "peak").string()) + " ";
+    if (!launcher.empty()) command += shell_quote(launcher) + " ";
     command += program_command();
     for (const std::string& a : args)
         command += " " + shell_quote(a);

@@ -40,9 +40,11 @@ std::string program_command();
 // The same as an argument vector for exec: the emulator's words, if any, then the program.
 std::vector<std::string> program_argv();
 
-// Runs the program in `dir` with `typed` on standard input (and `args` on its command line).
+// Runs the program in `dir` with `typed` on standard input (and `args` on its command line),
+// started by `launcher` when one is given (a program that runs the rest of its command line).
 run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
-                        const std::vector<std::string>& args = {});
+                        const std::vector<std::string>& args = {},
+                        const std::string& launcher = "");
 
 // Writes `bytes` to `path`, replacing it.
 void write_file(const std::filesystem::path& path, const std::string& bytes);
