@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# bench/run.sh: times linkstat end to end on generated logs of 10^4, 10^5 and
-# 10^6 reports against cat (the floor), dd with 128 KiB blocks (the floor for a
-# program that copies through its own buffer with read and write, as linkstat
-# does; cat may copy inside the kernel with copy_file_range) and
-# bench/linkstat.awk (the same work in plain awk), and measures linkstat's peak
-# memory, also on one 100 MB line; for the largest log, bench/pass_stages.cc then shows
-# where linkstat's time goes, stage by stage, next to the bare reading and writing.
+# bench/run.sh: times linkstat end to end, with each number of workers in JOBS,
+# on generated logs of 10^3 to 10^6 reports against cat (the floor), dd with
+# 128 KiB blocks (the floor for a program that copies through its own buffer
+# with read and write; cat may copy inside the kernel with copy_file_range),
+# bench/linkstat.awk (the same work in plain awk) and, when BASELINE names one,
+# an earlier build of linkstat; all of them interleaved, run by run. It measures
+# linkstat's peak memory for each number of workers, also on one 100 MB line;
+# for the largest log, bench/pass_stages.cc then shows where the time of the
+# pass in turn goes, stage by stage, next to the bare reading and writing.
 # A benchmark: it prints numbers and the targets next to them, it asserts none.
 #
 #   bench/run.sh [BUILD_DIR]          BUILD_DIR defaults to build
 #
-# Environment: RUNS (runs per size, default 7), RUNS_LARGE (runs for 10^6,
-# default 5), AWK (default awk), SIZES (default "10000 100000 1000000").
+# Environment: RUNS (runs per size, default 11), RUNS_LARGE (runs for 10^6,
+# default 11), AWK (default awk), SIZES (default "1000 10000 100000 1000000"),
+# JOBS (the -j values, default "1 2 8"), BASELINE (another linkstat binary),
+# AWK_MAX (the largest size that awk runs for, default 1000000).
 set -euo pipefail
 export LC_ALL=C  # a decimal point in EPOCHREALTIME and in printf's output
 
@@ -23,15 +27,20 @@ linkstat=$build/linkstat
 gen=$build/generate_log
 stages_bin=$build/pass_stages
 stages_out= stages_n=
-runs=${RUNS:-7}
-runs_large=${RUNS_LARGE:-5}
+runs=${RUNS:-11}
+runs_large=${RUNS_LARGE:-11}
 awk_bin=${AWK:-awk}
-read -r -a sizes <<<"${SIZES:-10000 100000 1000000}"
+awk_max=${AWK_MAX:-1000000}
+read -r -a sizes <<<"${SIZES:-1000 10000 100000 1000000}"
+read -r -a jobs <<<"${JOBS:-1 2 8}"
+baseline=${BASELINE:-}
+[[ -z $baseline || $baseline = /* ]] || baseline=$PWD/$baseline
 gnu_time=/usr/bin/time
 script=$here/linkstat.awk
 
 die() { echo "run.sh: $*" >&2; exit 1; }
 [[ -x $linkstat ]] || die "$linkstat not found (build it first)"
+[[ -z $baseline || -x $baseline ]] || die "BASELINE $baseline is not a program"
 [[ -x $gnu_time ]] || die "GNU time is needed at $gnu_time for peak memory"
 command -v "$awk_bin" >/dev/null || die "no $awk_bin"
 [[ ${EPOCHREALTIME:-} ]] || die "bash 5 or later is needed (EPOCHREALTIME)"
@@ -75,12 +84,27 @@ awk_version=$("$awk_bin" --version 2>/dev/null | head -n 1) || awk_version=
 [[ $awk_version ]] || awk_version=$("$awk_bin" -W version 2>&1 | head -n 1) || true
 stamp=$(date '+%d.%m.%y %H:%M:%S')
 
-echo "linkstat: $linkstat"
+echo "linkstat: $linkstat (-j ${jobs[*]})"
+[[ $baseline ]] && echo "baseline: $baseline"
 echo "awk:      $awk_bin -> $awk_path (${awk_version:-version unknown})"
 echo "runs:     $runs per size, $runs_large for 10^6 reports; medians of wall-clock time"
+echo "machine:  $(nproc) processors, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo
 
-declare -A med_ls med_cat med_dd med_awk rss bytes agree
+# time_linkstat PROGRAM DIR [ARG...]: one run in a fresh directory; prints microseconds.
+time_linkstat() {
+  local program=$1 dir=$2 t0 t1
+  shift 2
+  fresh_dir "$dir" "$log"
+  cd "$dir"
+  t0=$(usec)
+  "$program" "$@" link.log >/dev/null
+  t1=$(usec)
+  cd "$scratch"
+  echo $((t1 - t0))
+}
+
+declare -A med_ls med_base med_cat med_dd med_awk rss bytes agree times
 for n in "${sizes[@]}"; do
   mkdir "$scratch/log$n"
   log=$scratch/log$n/link.log
@@ -89,16 +113,14 @@ for n in "${sizes[@]}"; do
   count=$runs
   if ((n >= 1000000)); then count=$runs_large; fi
 
-  t_ls=() t_cat=() t_dd=() t_awk=()
-  peak=0
+  times=() t_base=() t_cat=() t_dd=() t_awk=()
+  for j in "${jobs[@]}"; do times[$j]=; rss[$n,$j]=0; done
   for ((r = 1; r <= count; r++)); do
-    # Interleaved, so that a slow spell of the machine hits all four alike.
-    fresh_dir "$scratch/ls" "$log"
-    cd "$scratch/ls"
-    t0=$(usec)
-    "$linkstat" <<<"link.log" >/dev/null  # the name typed at the prompt
-    t1=$(usec)
-    t_ls+=($((t1 - t0)))
+    # Interleaved, so that a slow spell of the machine hits all of them alike.
+    for j in "${jobs[@]}"; do
+      times[$j]+="$(time_linkstat "$linkstat" "$scratch/ls$j" -j "$j") "
+    done
+    if [[ $baseline ]]; then t_base+=("$(time_linkstat "$baseline" "$scratch/base")"); fi
 
     rm -f "$scratch/copy"
     cd "$scratch"
@@ -113,34 +135,49 @@ for n in "${sizes[@]}"; do
     t1=$(usec)
     t_dd+=($((t1 - t0)))
 
-    fresh_dir "$scratch/awk" "$log"
-    cd "$scratch/awk"
-    t0=$(usec)
-    "$awk_bin" -v date="$stamp" -f "$script" link.log >/dev/null
-    t1=$(usec)
-    t_awk+=($((t1 - t0)))
+    if ((n <= awk_max)); then
+      fresh_dir "$scratch/awk" "$log"
+      cd "$scratch/awk"
+      t0=$(usec)
+      "$awk_bin" -v date="$stamp" -f "$script" link.log >/dev/null
+      t1=$(usec)
+      t_awk+=($((t1 - t0)))
+      cd "$scratch"
+    fi
 
     if ((r == 1)); then
       base=link.log
-      if same_outputs "$scratch/ls" "$scratch/awk" "$base.MY" "$base.HIS"; then
-        agree[$n]="data files agree"
-      else
-        agree[$n]="data files DIFFER"
-      fi
-      if same_outputs "$scratch/ls" "$scratch/awk" "$base.sum"; then
-        agree[$n]+=", summary agrees"
-      else
-        agree[$n]+=", summary differs"
+      agree[$n]="the same bytes for every -j, "
+      for j in "${jobs[@]}"; do
+        if ! same_outputs "$scratch/ls${jobs[0]}" "$scratch/ls$j" "$base.MY" "$base.HIS" \
+          "$base.sum" mysnrtpt.plt hssnrtpt.plt myphsecc.plt hsphsecc.plt mydfreq.plt \
+          hsdfreq.plt myhspwr.plt; then
+          agree[$n]="-j $j DIFFERS from -j ${jobs[0]}, "
+        fi
+      done
+      if ((n <= awk_max)); then
+        if same_outputs "$scratch/ls${jobs[0]}" "$scratch/awk" "$base.MY" "$base.HIS"; then
+          agree[$n]+="data files agree with awk"
+        else
+          agree[$n]+="data files DIFFER from awk"
+        fi
+        if same_outputs "$scratch/ls${jobs[0]}" "$scratch/awk" "$base.sum"; then
+          agree[$n]+=", summary agrees"
+        else
+          agree[$n]+=", summary differs"
+        fi
       fi
     fi
 
-    # Peak memory in a run of its own: the wrapper would blur the timing.
-    fresh_dir "$scratch/rss" "$log"
-    cd "$scratch/rss"
-    "$gnu_time" -f %M -o "$scratch/rss.txt" "$linkstat" <<<"link.log" >/dev/null
-    kib=$(tail -n 1 "$scratch/rss.txt")
-    if ((kib > peak)); then peak=$kib; fi
-    cd "$scratch"
+    # Peak memory in runs of their own: the wrapper would blur the timing.
+    for j in "${jobs[@]}"; do
+      fresh_dir "$scratch/rss" "$log"
+      cd "$scratch/rss"
+      "$gnu_time" -f %M -o "$scratch/rss.txt" "$linkstat" -j "$j" link.log >/dev/null
+      kib=$(tail -n 1 "$scratch/rss.txt")
+      if ((kib > rss[$n,$j])); then rss[$n,$j]=$kib; fi
+      cd "$scratch"
+    done
   done
   if [[ $n = "${sizes[-1]}" && -x $stages_bin ]]; then
     mkdir "$scratch/stages"
@@ -149,46 +186,88 @@ for n in "${sizes[@]}"; do
     stages_n=$n
     cd "$scratch"
   fi
-  rm -rf "$scratch/ls" "$scratch/awk" "$scratch/rss" "$scratch/copy" "$scratch/log$n" \
-    "$scratch/stages"
+  rm -rf "$scratch"/ls* "$scratch/base" "$scratch/awk" "$scratch/rss" "$scratch/copy" \
+    "$scratch/log$n" "$scratch/stages"
 
-  med_ls[$n]=$(median "${t_ls[@]}")
+  for j in "${jobs[@]}"; do
+    # shellcheck disable=SC2086
+    med_ls[$n,$j]=$(median ${times[$j]})
+  done
+  if [[ $baseline ]]; then med_base[$n]=$(median "${t_base[@]}"); fi
   med_cat[$n]=$(median "${t_cat[@]}")
   med_dd[$n]=$(median "${t_dd[@]}")
-  med_awk[$n]=$(median "${t_awk[@]}")
-  rss[$n]=$peak
+  med_awk[$n]=$( ((n <= awk_max)) && median "${t_awk[@]}" || echo 0)
 done
 
 # One line of 100 MB without a line end: memory must not grow with it.
 mkdir "$scratch/line"
 head -c 100000000 /dev/zero | tr '\0' 'a' >"$scratch/line/link.log"
 cd "$scratch/line"
-t0=$(usec)
-"$gnu_time" -f %M -o "$scratch/rss.txt" "$linkstat" <<<"link.log" >/dev/null
-t1=$(usec)
-rss_line=$(tail -n 1 "$scratch/rss.txt")
-line_usec=$((t1 - t0))
+declare -A rss_line line_usec
+for j in "${jobs[@]}"; do
+  t0=$(usec)
+  "$gnu_time" -f %M -o "$scratch/rss.txt" "$linkstat" -j "$j" link.log >/dev/null
+  t1=$(usec)
+  rss_line[$j]=$(tail -n 1 "$scratch/rss.txt")
+  line_usec[$j]=$((t1 - t0))
+done
 cd "$scratch"
 rm -rf "$scratch/line"
 
-printf '%-9s %10s %9s %9s %9s %10s %8s %8s %9s %9s\n' reports "log bytes" "linkstat" "cat" "dd" \
-  "awk" "ls/cat" "ls/dd" "awk/ls" "RSS KiB"
+header=$(printf '%-9s %10s %9s %9s %9s' reports "log bytes" cat dd awk)
+for j in "${jobs[@]}"; do header+=$(printf ' %9s %6s' "-j $j" "/cat"); done
+[[ $baseline ]] && header+=$(printf ' %9s %6s' baseline "/cat")
+echo "$header"
 for n in "${sizes[@]}"; do
-  awk -v n="$n" -v b="${bytes[$n]}" -v ls="${med_ls[$n]}" -v c="${med_cat[$n]}" \
-    -v d="${med_dd[$n]}" -v a="${med_awk[$n]}" -v m="${rss[$n]}" 'BEGIN {
-      printf "%-9s %10d %8.4fs %8.4fs %8.4fs %9.4fs %8.2f %8.2f %9.1f %9d\n", n, b, ls / 1e6,
-        c / 1e6, d / 1e6, a / 1e6, (c > 0 ? ls / c : 0), (d > 0 ? ls / d : 0),
-        (ls > 0 ? a / ls : 0), m }'
+  c=${med_cat[$n]}
+  row=$(awk -v n="$n" -v b="${bytes[$n]}" -v c="$c" -v d="${med_dd[$n]}" -v a="${med_awk[$n]}" \
+    'BEGIN { printf "%-9s %10d %8.4fs %8.4fs %8.4fs", n, b, c / 1e6, d / 1e6, a / 1e6 }')
+  for j in "${jobs[@]}"; do
+    row+=$(awk -v t="${med_ls[$n,$j]}" -v c="$c" 'BEGIN { printf " %8.4fs %6.2f", t / 1e6, t / c }')
+  done
+  if [[ $baseline ]]; then
+    row+=$(awk -v t="${med_base[$n]}" -v c="$c" 'BEGIN { printf " %8.4fs %6.2f", t / 1e6, t / c }')
+  fi
+  echo "$row"
 done
 echo
-for n in "${sizes[@]}"; do echo "outputs vs awk, $n reports: ${agree[$n]}"; done
+for n in "${sizes[@]}"; do
+  line="peak RSS, $n reports:"
+  for j in "${jobs[@]}"; do line+=" -j $j ${rss[$n,$j]} KiB,"; done
+  echo "${line%,}"
+done
+line="peak RSS, one 100 MB line:"
+for j in "${jobs[@]}"; do
+  line+=" -j $j ${rss_line[$j]} KiB ($(awk -v u="${line_usec[$j]}" 'BEGIN { printf "%.2f", u / 1e6 }') s),"
+done
+echo "${line%,}"
+echo
+for n in "${sizes[@]}"; do echo "outputs, $n reports: ${agree[$n]}"; done
 echo
 
-if [[ -n ${med_ls[1000000]:-} ]]; then
-  awk -v ls="${med_ls[1000000]}" -v c="${med_cat[1000000]}" -v a="${med_awk[1000000]}" 'BEGIN {
-    printf "targets at 10^6 reports: linkstat <= 2x cat: %.2fx (%s); awk >= 20x linkstat: %.1fx (%s)\n",
-      ls / c, (ls <= 2 * c ? "met" : "not met"), a / ls, (a >= 20 * ls ? "met" : "not met") }'
+# target TEXT TIME LIMIT_FACTOR REFERENCE: one line of the targets.
+target() {
+  awk -v what="$1" -v t="$2" -v f="$3" -v r="$4" 'BEGIN {
+    printf "  %-42s %.2fx (target <= %.2fx: %s)\n", what, t / r, f, (t <= f * r ? "met" : "not met") }'
+}
+echo "targets:"
+big=${sizes[-1]} small=${sizes[0]}
+for j in "${jobs[@]}"; do
+  case $j in
+    8) target "$big reports, -j 8, against cat" "${med_ls[$big,8]}" 1.6 "${med_cat[$big]}" ;;
+    2) target "$big reports, -j 2, against cat" "${med_ls[$big,2]}" 4 "${med_cat[$big]}" ;;
+  esac
+done
+target "$small reports, -j ${jobs[0]}, against cat" "${med_ls[$small,${jobs[0]}]}" 2.2 \
+  "${med_cat[$small]}"
+if [[ $baseline ]]; then
+  for j in "${jobs[@]}"; do
+    if [[ $j = 1 ]]; then
+      target "$big reports, -j 1, against baseline" "${med_ls[$big,1]}" 1.03 "${med_base[$big]}"
+    fi
+  done
 fi
+echo
 
 if [[ $stages_out ]]; then
   echo
@@ -205,21 +284,12 @@ if [[ $stages_out ]]; then
   echo
 fi
 
-mem=() mem_text=
-for n in 10000 1000000; do
-  if [[ -n ${rss[$n]:-} ]]; then
-    mem+=("${rss[$n]}")
-    mem_text+="$n reports ${rss[$n]} KiB, "
-  fi
+for j in "${jobs[@]}"; do
+  lo=${rss_line[$j]} hi=${rss_line[$j]}
+  for n in "${sizes[@]}"; do
+    k=${rss[$n,$j]}
+    if ((k < lo)); then lo=$k; fi
+    if ((k > hi)); then hi=$k; fi
+  done
+  echo "peak RSS with -j $j: $lo to $hi KiB over every log and the 100 MB line (logs under 1 MiB start no thread)"
 done
-mem+=("$rss_line")
-mem_text+="100 MB line $rss_line KiB ($(awk -v u="$line_usec" 'BEGIN { printf "%.2f", u / 1e6 }')s)"
-lo=${mem[0]} hi=${mem[0]}
-for k in "${mem[@]}"; do
-  if ((k < lo)); then lo=$k; fi
-  if ((k > hi)); then hi=$k; fi
-done
-spread=$((hi - lo))
-verdict="met"
-if ((spread > 1024)); then verdict="not met"; fi
-echo "peak RSS: $mem_text; spread $spread KiB (target <= 1024 KiB: $verdict)"
