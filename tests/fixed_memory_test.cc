@@ -50,11 +50,11 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
     EXPECT_LT(large - small, 1024) << "peak " << small << " KiB for 1,000 lines, " << large
                                    << " KiB for 200,000 lines and one of 1,000,000 characters";
 
-    // Eight workers: the smaller log is just large enough to be read in blocks.
-    long small_in_blocks = peak_for(report_lines(25000), "8");
+    // Eight workers: the smaller log has just more blocks than the workers have slots.
+    long small_in_blocks = peak_for(report_lines(60000), "8");
     long large_in_blocks = peak_for(big, "8");
     EXPECT_LT(large_in_blocks - small_in_blocks, 1024)
-        << "peak with 8 workers " << small_in_blocks << " KiB for 25,000 lines, " << large_in_blocks
+        << "peak with 8 workers " << small_in_blocks << " KiB for 60,000 lines, " << large_in_blocks
         << " KiB for 200,000 lines and one of 1,000,000 characters";
     EXPECT_LE(large_in_blocks, 16 * 1024) << "peak with 8 workers";
 }
