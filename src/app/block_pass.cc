@@ -28,14 +28,23 @@ constexpr std::size_t slots_per_worker = 4;
 
 constexpr int workers_most = 64;
 
-struct block_result {
-    status_reader reader;
+// Aligned to a cache line: neighbouring slots are written by different workers at once, and
+// one slot's totals sharing a line with the next one's sink took a third of the speed.
+struct alignas(64) block_result {
     text_sink lines[link_end_count];  // the block's data lines of each end
     data_file files[link_end_count];
     link_totals totals[link_end_count];
     bool failed;     // a read failed
     bool ended_log;  // a Ctrl-Z ended the log within the block
 };
+
+// Each worker reads through a buffer of its own, which stays in its processor's cache; only
+// the results pass from one thread to another. Freed when the worker ends.
+status_reader& worker_reader() {
+    thread_local std::unique_ptr<status_reader> reader;
+    if (!reader) reader.reset(new status_reader);
+    return *reader;
+}
 
 void route_block(block_result& block, int fd, std::uint64_t start, std::uint64_t limit,
                  const link_stations& stations) {
@@ -44,10 +53,11 @@ void route_block(block_result& block, int fd, std::uint64_t start, std::uint64_t
         block.files[end] = {{}, &block.lines[end], {}};
         reset_link_totals(block.totals[end]);
     }
-    if (open_block_reader(block.reader, fd, start, limit))
-        run_record_pass(block.reader, stations, block.totals, block.files);
-    block.failed = block.reader.source.failed;
-    block.ended_log = block_ended_log(block.reader.source);
+    status_reader& reader = worker_reader();
+    if (open_block_reader(reader, fd, start, limit))
+        run_record_pass(reader, stations, block.totals, block.files);
+    block.failed = reader.source.failed;
+    block.ended_log = block_ended_log(reader.source);
 }
 
 // Adds one block's result to the pass's; false when the log ends with it.
