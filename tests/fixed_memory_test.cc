@@ -51,10 +51,10 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
                                    << " KiB for 200,000 lines and one of 1,000,000 characters";
 
     // Eight workers: the smaller log has just more blocks than the workers have slots.
-    long small_in_blocks = peak_for(report_lines(60000), "8");
+    long small_in_blocks = peak_for(report_lines(100000), "8");
     long large_in_blocks = peak_for(big, "8");
     EXPECT_LT(large_in_blocks - small_in_blocks, 1024)
-        << "peak with 8 workers " << small_in_blocks << " KiB for 60,000 lines, " << large_in_blocks
+        << "peak with 8 workers " << small_in_blocks << " KiB for 100,000 lines, " << large_in_blocks
         << " KiB for 200,000 lines and one of 1,000,000 characters";
     EXPECT_LE(large_in_blocks, 16 * 1024) << "peak with 8 workers";
 }

@@ -13,25 +13,27 @@
 namespace linkstat {
 namespace {
 
-// A block's data lines never fill their sink, so it needs no file: a report's line gives at
+// A range's data lines never fill their sink, so it needs no file: a report's line gives at
 // most data_line_growth bytes more than its own, and a report's line has at least 39 bytes,
-// so the lines that lie within the block give at most 4/3 of its bytes, and the last one one
+// so the lines that lie within the range give at most 4/3 of its bytes, and the last one one
 // line more; each write reserves max_data_line.
+constexpr std::size_t range_bytes_most = record_block_bytes / ranges_per_block;
 static_assert(data_line_growth * 3 <= 39, "a data line is at most 4/3 of its report's line");
-static_assert(record_block_bytes / 3 * 4 + 3 * max_data_line <= sink_buffer_size,
-              "a block's data lines fit the sink");
+static_assert(range_bytes_most / 3 * 4 + 3 * max_data_line <= sink_buffer_size,
+              "a range's data lines fit the sink");
 
-// Slots per worker: a worker may run blocks ahead of the writer, which rides out the spells
-// when either side is kept off its processor (measured: with 8 workers on a busy machine, 4 per
-// worker took 106 ms where 2 took 123; each slot adds some 120 KiB to the peak).
-constexpr std::size_t slots_per_worker = 4;
+// Slots per worker: a worker may run a block ahead of the writer, which rides out the spells
+// when either side is kept off its processor. Each slot holds some 170 KiB of results at
+// most; four per worker measured no faster than two, within the noise of a busy machine.
+constexpr std::size_t slots_per_worker = 2;
 
 constexpr int workers_most = 64;
 
 // Aligned to a cache line: neighbouring slots are written by different workers at once, and
 // one slot's totals sharing a line with the next one's sink took a third of the speed.
 struct alignas(64) block_result {
-    text_sink lines[link_end_count];  // the block's data lines of each end
+    text_sink lines[ranges_per_block][link_end_count];  // each range's data lines of each end
+    std::size_t ranges;                                 // the ranges read
     data_file files[link_end_count];
     link_totals totals[link_end_count];
     bool failed;     // a read failed
@@ -46,16 +48,30 @@ status_reader& worker_reader() {
     return *reader;
 }
 
-void route_block(block_result& block, int fd, std::uint64_t start, std::uint64_t limit,
-                 const link_stations& stations) {
+// Routes the reports of one block, range by range; the last block's last range reads on to
+// the log's end, wherever that is by now.
+void route_block(block_result& block, int fd, std::uint64_t start, std::size_t block_bytes,
+                 bool last_block, const link_stations& stations) {
     for (int end = MY; end < link_end_count; ++end) {
-        open_sink(block.lines[end], nullptr, true);
-        block.files[end] = {{}, &block.lines[end], {}};
+        block.files[end] = {{}, nullptr, {}};
         reset_link_totals(block.totals[end]);
     }
     status_reader& reader = worker_reader();
-    if (open_block_reader(reader, fd, start, limit))
-        run_record_pass(reader, stations, block.totals, block.files);
+    std::size_t range = (block_bytes + ranges_per_block - 1) / ranges_per_block;
+    block.ranges = 0;
+    for (std::size_t r = 0; r < ranges_per_block; ++r) {
+        std::uint64_t limit = start + std::min(block_bytes, (r + 1) * range);
+        if (last_block && r + 1 == ranges_per_block) limit = UINT64_MAX;
+        bool begun = r == 0 ? open_block_reader(reader, fd, start, limit)
+                            : extend_block_reader(reader, limit);
+        for (int end = MY; end < link_end_count; ++end) {
+            open_sink(block.lines[r][end], nullptr, true);
+            block.files[end].sink = &block.lines[r][end];
+        }
+        block.ranges = r + 1;
+        if (begun) run_record_pass(reader, stations, block.totals, block.files);
+        if (!reader.source.at_limit) break;
+    }
     block.failed = reader.source.failed;
     block.ended_log = block_ended_log(reader.source);
 }
@@ -64,8 +80,10 @@ void route_block(block_result& block, int fd, std::uint64_t start, std::uint64_t
 bool merge_block(const block_result& block, link_totals totals[link_end_count],
                  data_file data_files[link_end_count]) {
     for (int end = MY; end < link_end_count; ++end) {
-        const text_sink& lines = block.lines[end];
-        sink_write_bytes(*data_files[end].sink, lines.buffer, lines.used);
+        for (std::size_t r = 0; r < block.ranges; ++r) {
+            const text_sink& lines = block.lines[r][end];
+            sink_write_bytes(*data_files[end].sink, lines.buffer, lines.used);
+        }
         append_times(data_files[end].times, block.files[end].times);
         add_totals(totals[end], block.totals[end]);
     }
@@ -110,9 +128,7 @@ bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_byte
         plan.workers, count, slots,
         [&](std::size_t item, std::size_t slot) {
             std::uint64_t start = std::uint64_t{item} * plan.block_bytes;
-            // The last block reads to the log's end, wherever that is by now.
-            std::uint64_t limit = item + 1 == count ? UINT64_MAX : start + plan.block_bytes;
-            route_block(results[slot], fd, start, limit, stations);
+            route_block(results[slot], fd, start, plan.block_bytes, item + 1 == count, stations);
         },
         [&](std::size_t, std::size_t slot) {
             const block_result& block = results[slot];

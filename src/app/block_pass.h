@@ -12,8 +12,10 @@
 
 namespace linkstat {
 
-// The stretch of the log that one worker takes at a time.
-inline constexpr std::size_t record_block_bytes = 64 * 1024;
+// The stretch of the log that one worker takes at a time, and the ranges it is read in: each
+// range's data lines have a sink of their own.
+inline constexpr std::size_t record_block_bytes = 256 * 1024;
+inline constexpr std::size_t ranges_per_block = 4;
 
 // A smaller log is read in turn: threads would cost more than they save.
 inline constexpr std::uint64_t threaded_log_bytes = 1024 * 1024;

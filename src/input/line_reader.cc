@@ -65,8 +65,10 @@ bool fill_buffer(line_source& source, std::size_t keep) {
     source.end = keep;
     std::size_t n = 0;
     if (!source.at_end) {
-        if (!source.file)
-            source.stop_at = limit_index(source.line_limit, source.read_offset - keep);
+        if (!source.file) {
+            source.buffer_first = source.read_offset - keep;
+            source.stop_at = limit_index(source.line_limit, source.buffer_first);
+        }
         n = read_more(source, source.buffer + keep, read_buffer_size - keep);
         if (const void* z = std::memchr(source.buffer + keep, ctrl_z, n)) {
             n = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - source.buffer) -
@@ -98,7 +100,8 @@ void reset_source(line_source& source) {
     source.line_limit = source.read_until = no_limit;
     source.stop_at = std::numeric_limits<std::size_t>::max();
     source.next = source.end = 0;
-    source.at_end = source.ctrl_z = source.at_limit = source.in_line = false;
+    source.buffer_first = 0;
+    source.at_end = source.ctrl_z = source.at_limit = source.skipping = source.in_line = false;
 }
 
 // Passes over the end of the line that began before the block: up to the first LF that stands
@@ -115,6 +118,7 @@ bool skip_to_first_line(line_source& source) {
                 source.next = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) -
                                                        source.buffer) +
                               1;
+                source.skipping = false;
                 return true;
             }
         }
@@ -149,7 +153,16 @@ bool open_block_reader(status_reader& reader, int fd, std::uint64_t start, std::
     if (start == 0) return true;
     // The byte before the block tells whether a line begins at its first byte.
     source.read_offset = start - 1;
+    source.skipping = true;
     return skip_to_first_line(source);
+}
+
+bool extend_block_reader(status_reader& reader, std::uint64_t limit) {
+    line_source& source = reader.source;
+    source.line_limit = limit;
+    source.stop_at = limit_index(limit, source.buffer_first);
+    source.at_limit = false;
+    return !source.skipping || skip_to_first_line(source);
 }
 
 bool block_ended_log(const line_source& source) {

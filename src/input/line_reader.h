@@ -17,19 +17,21 @@ inline constexpr std::size_t read_buffer_size = 128 * 1024;
 
 // The line source: the stream, its position in the buffer and whether the log has ended.
 struct line_source {
-    std::FILE* file;            // read in turn with fread, or null: a block reader's
-    int fd;                     // a block reader's log, read at offsets with pread
-    std::uint64_t read_offset;  // the log's offset of the next byte a block reader reads
-    std::uint64_t line_limit;   // a line that begins at this offset or later is not handed out
-    std::uint64_t read_until;   // where a block reader's first reads stop
-    std::size_t stop_at;        // line_limit as an index into buffer (clamped)
-    std::size_t next;           // first unread byte of buffer
-    std::size_t end;            // end of the bytes read into buffer
-    bool at_end;                // nothing more comes from the file (its end or a Ctrl-Z)
-    bool ctrl_z;                // a Ctrl-Z ended the log
-    bool at_limit;              // the next line begins at line_limit or later
-    bool failed;                // a read failed; stays set across a rewind
-    bool in_line;               // a piece of the current line has been handed out already
+    std::FILE* file;             // read in turn with fread, or null: a block reader's
+    int fd;                      // a block reader's log, read at offsets with pread
+    std::uint64_t read_offset;   // the log's offset of the next byte a block reader reads
+    std::uint64_t line_limit;    // a line that begins at this offset or later is not handed out
+    std::uint64_t read_until;    // where a block reader's first reads stop
+    std::uint64_t buffer_first;  // a block reader's offset of buffer[0]
+    std::size_t stop_at;         // line_limit as an index into buffer (clamped)
+    std::size_t next;            // first unread byte of buffer
+    std::size_t end;             // end of the bytes read into buffer
+    bool at_end;                 // nothing more comes from the file (its end or a Ctrl-Z)
+    bool ctrl_z;                 // a Ctrl-Z ended the log
+    bool at_limit;               // the next line begins at line_limit or later
+    bool skipping;               // a block reader is still in the line begun before its block
+    bool failed;                 // a read failed; stays set across a rewind
+    bool in_line;                // a piece of the current line has been handed out already
     unsigned char buffer[read_buffer_size + split_overread];
 };
 
@@ -49,6 +51,10 @@ void rewind_status_reader(status_reader& reader);
 // (the last of them read past `limit` to its end). False when no line begins there; the source
 // has then ended.
 bool open_block_reader(status_reader& reader, int fd, std::uint64_t start, std::uint64_t limit);
+
+// Moves the block reader's limit on to `limit`, after it stopped at the one before; its lines
+// go on from where they stopped. False when still no line begins before `limit`.
+bool extend_block_reader(status_reader& reader, std::uint64_t limit);
 
 // Whether the block reader stopped at a Ctrl-Z before it reached a line of the next block:
 // nothing after its lines belongs to the log.

@@ -328,7 +328,8 @@ TEST_F(LineReaderTest, LongLastLineWithoutLineEnd) {
 }
 
 // The block reader against the reader in turn: the lines of the blocks, taken in block order up
-// to the first block that a Ctrl-Z ends, are the log's lines, wherever the block edges fall.
+// to the first block that a Ctrl-Z ends, are the log's lines, wherever the block edges fall,
+// and whether a block is read whole or with its limit moved on in stretches.
 class BlockReaderTest : public LineReaderTest {
   protected:
     std::vector<got_line> lines_in_turn(const std::string& log) {
@@ -336,16 +337,27 @@ class BlockReaderTest : public LineReaderTest {
         return read_all();
     }
 
-    std::vector<got_line> lines_in_blocks(const std::string& log, std::size_t block) {
+    // The lines of every block, each block read in `ranges` stretches, the limit moved on from
+    // one to the next.
+    std::vector<got_line> lines_in_blocks(const std::string& log, std::size_t block,
+                                          std::size_t ranges) {
         std::vector<got_line> lines;
         std::FILE* file = test_support::log_file(log);
         auto blocks = std::make_unique<status_reader>();
+        std::size_t range = (block + ranges - 1) / ranges;
         for (std::uint64_t start = 0; start < log.size(); start += block) {
-            std::uint64_t limit = start + block >= log.size() ? UINT64_MAX : start + block;
-            if (open_block_reader(*blocks, fileno(file), start, limit)) {
+            bool last_block = start + block >= log.size();
+            for (std::size_t r = 0; r < ranges; ++r) {
+                std::uint64_t limit =
+                    std::min<std::uint64_t>(start + (r + 1) * range, start + block);
+                if (last_block && r + 1 == ranges) limit = UINT64_MAX;
+                bool begun = r == 0 ? open_block_reader(*blocks, fileno(file), start, limit)
+                                    : extend_block_reader(*blocks, limit);
+                if (!begun) continue;
                 for (line_kind kind;
                      (kind = read_status_record(*blocks, record_)) != line_kind::end_of_log;)
                     lines.push_back(test_support::result_of(kind, record_));
+                if (!blocks->source.at_limit) break;
             }
             EXPECT_FALSE(blocks->source.failed);
             if (block_ended_log(blocks->source)) break;
@@ -358,8 +370,11 @@ class BlockReaderTest : public LineReaderTest {
                            const std::vector<std::size_t>& block_sizes) {
         std::vector<got_line> want = lines_in_turn(log);
         for (std::size_t block : block_sizes) {
-            SCOPED_TRACE(name + ", blocks of " + std::to_string(block));
-            ASSERT_EQ(lines_in_blocks(log, block), want);
+            for (std::size_t ranges : {1, 3}) {
+                SCOPED_TRACE(name + ", blocks of " + std::to_string(block) + " in " +
+                             std::to_string(ranges) + " stretches");
+                ASSERT_EQ(lines_in_blocks(log, block, ranges), want);
+            }
         }
     }
 };
