@@ -125,6 +125,8 @@ TEST(CommandLine, UsageErrorsExitTwoAndTouchNothing) {
         {{"STATUS", "-v"}, "linkstat: unknown option '-v'\n"},
         {{"STATUS", "OTHER"}, "linkstat: one log at most, not also 'OTHER'\n"},
         {{"STATUS", "--", "-odd.log"}, "linkstat: one log at most, not also '-odd.log'\n"},
+        {{"-j", "0", "STATUS"}, "linkstat: the number of jobs must be 1 to 64, not '0'\n"},
+        {{"STATUS", "-j"}, "linkstat: option '-j' needs an argument\n"},
     };
     for (const error_case& c : cases) {
         SCOPED_TRACE(c.reason);
