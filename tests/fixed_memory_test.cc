@@ -56,7 +56,10 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
     EXPECT_LT(large_in_blocks - small_in_blocks, 1024)
         << "peak with 8 workers " << small_in_blocks << " KiB for 100,000 lines, " << large_in_blocks
         << " KiB for 200,000 lines and one of 1,000,000 characters";
-    EXPECT_LE(large_in_blocks, 16 * 1024) << "peak with 8 workers";
+    // Under an emulator the peak is the emulator's, which keeps more for each thread.
+    if (std::string(LINKSTAT_EMULATOR).empty()) {
+        EXPECT_LE(large_in_blocks, 16 * 1024) << "peak with 8 workers";
+    }
 }
 
 }  // namespace
