@@ -122,7 +122,13 @@ std::string data_file_header(const std::string& call, const std::string& typed, 
                 : "#H/M/S   mod  b tp SNR df phs ecc pwr\n");
 }
 
-const std::vector<expected_output>& expected_outputs() {
+const std::vector<expected_output>& expected_outputs(bool html) {
+    static const std::vector<expected_output> with_html = [] {
+        std::vector<expected_output> outputs = expected_outputs(false);
+        outputs.push_back({".html", true, "Cannot open .html file.", true});
+        return outputs;
+    }();
+    if (html) return with_html;
     static const std::vector<expected_output> outputs = {
         {".sum", true, "Cannot open main output file.", true},
         {".MY", true, "Cannot open .MY file.", true},
@@ -138,10 +144,10 @@ const std::vector<expected_output>& expected_outputs() {
     return outputs;
 }
 
-std::vector<std::string> output_names(const std::string& typed) {
+std::vector<std::string> output_names(const std::string& typed, bool html) {
     std::string base = typed.substr(0, 8);
     std::vector<std::string> names;
-    for (const expected_output& output : expected_outputs())
+    for (const expected_output& output : expected_outputs(html))
         names.push_back(output.after_log ? base + output.name : output.name);
     return names;
 }

@@ -66,11 +66,12 @@ struct expected_output {
     bool written_when_too_few;
 };
 
-// Every output in its fixed order: the one list that the tests take the outputs from.
-const std::vector<expected_output>& expected_outputs();
+// Every output in its fixed order: the one list that the tests take the outputs from; the
+// report page last, with `html`.
+const std::vector<expected_output>& expected_outputs(bool html = false);
 
 // The output names for a log typed as `typed`, in their fixed order.
-std::vector<std::string> output_names(const std::string& typed);
+std::vector<std::string> output_names(const std::string& typed, bool html = false);
 
 // The summary date ("dd.mm.yy hh:mm:ss") in `text` after `label`, or "" when there is none.
 std::string date_after(const std::string& text, const std::string& label);

@@ -30,7 +30,12 @@ void ask_version(options& o, const char*) {
     o.action = command_action::version;
 }
 
+void ask_html(options& o, const char*) {
+    o.html = true;
+}
+
 constexpr option_row option_table[] = {
+    {'\0', "html", nullptr, ask_html, "also write BASE.html, the summary and charts in one page"},
     {'h', "help", nullptr, ask_help, "show this help and exit"},
     {'\0', "version", nullptr, ask_version, "show the version and exit"},
 };

@@ -48,16 +48,12 @@ int two_digits(const char* p) {
 }
 
 void note_time(data_file_times& times, field_span time) {
-    if (time.len < 6) return;
-    for (int i = 0; i < 6; ++i) {
-        if (!is_digit(time.text[i])) return;
-    }
-    int t =
-        two_digits(time.text) * 3600 + two_digits(time.text + 2) * 60 + two_digits(time.text + 4);
+    int t = counted_seconds(time);
+    if (t < 0) return;
     if (!times.any_counted) {
         times.any_counted = true;
         times.first = t;
-    } else if (t < times.last - seconds_per_day / 2) {
+    } else if (is_next_day(times.last, t)) {
         ++times.midnights;
     }
     times.last = t;
@@ -75,6 +71,15 @@ void write_column_header(text_sink& file, link_end end) {
 }
 
 }  // namespace
+
+int counted_seconds(field_span time) {
+    if (time.len < 6) return -1;
+    for (int i = 0; i < 6; ++i) {
+        if (!is_digit(time.text[i])) return -1;
+    }
+    return two_digits(time.text) * 3600 + two_digits(time.text + 2) * 60 +
+           two_digits(time.text + 4);
+}
 
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,
                        std::string_view fname0, const char* summary_date) {

@@ -28,6 +28,15 @@ constexpr int data_column(quantity q) {
     return 3 + q;
 }
 
+// The seconds of the day of a time that counts, or -1 for one that does not.
+int counted_seconds(field_span time);
+
+// Whether counted time `t`, following counted time `last`, starts the next day: it lies more
+// than 12 hours earlier.
+inline bool is_next_day(int last, int t) {
+    return t < last - seconds_per_day / 2;
+}
+
 // One end's data file: its name, where its lines go, and what they told of their times.
 struct data_file {
     std::string_view name;
