@@ -73,6 +73,10 @@ void put_duration(text_sink& out, std::int64_t seconds) {
     } else if (seconds >= 60) {
         put_number(out, seconds / 60);
         put(out, " min ");
+    } else {
+        put_number(out, seconds);
+        put(out, " s");
+        return;
     }
     put_two_digits(out, seconds % 60);
     put(out, " s");
