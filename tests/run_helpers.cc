@@ -123,12 +123,6 @@ std::string data_file_header(const std::string& call, const std::string& typed, 
 }
 
 const std::vector<expected_output>& expected_outputs(bool html) {
-    static const std::vector<expected_output> with_html = [] {
-        std::vector<expected_output> outputs = expected_outputs(false);
-        outputs.push_back({".html", true, "Cannot open .html file.", true});
-        return outputs;
-    }();
-    if (html) return with_html;
     static const std::vector<expected_output> outputs = {
         {".sum", true, "Cannot open main output file.", true},
         {".MY", true, "Cannot open .MY file.", true},
@@ -141,7 +135,12 @@ const std::vector<expected_output>& expected_outputs(bool html) {
         {"hsdfreq.plt", false, "Cannot open hsdfreq.plt file.", false},
         {"myhspwr.plt", false, "Cannot open myhspwr.plt file.", false},
     };
-    return outputs;
+    static const std::vector<expected_output> with_html = [] {
+        std::vector<expected_output> all = outputs;
+        all.push_back({".html", true, "Cannot open .html file.", true});
+        return all;
+    }();
+    return html ? with_html : outputs;
 }
 
 std::vector<std::string> output_names(const std::string& typed, bool html) {

@@ -109,8 +109,9 @@ TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
             }
         }
 
-        run_result result = run_linkstat(dir, "STATUS\n", c.html ? std::vector<std::string>{"--html"}
-                                                                 : std::vector<std::string>{});
+        run_result result =
+            run_linkstat(dir, "STATUS\n",
+                         c.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{});
 
         EXPECT_EQ(result.out, prompt + expected_outputs(c.html)[c.k].open_message);
         EXPECT_EQ(result.err, "");

@@ -111,7 +111,7 @@ std::string usage_names(const option_row& row) {
 }
 
 constexpr const char* usage_head =
-    "Usage: linkstat [LOG]\n"
+    "Usage: linkstat [--html] [LOG]\n"
     "       linkstat -h | --help | --version\n"
     "Writes the statistics of the CLOVER status log LOG, its data files and its gnuplot\n"
     "scripts into the current directory; asks for LOG when it is not given.\n";

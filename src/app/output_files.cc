@@ -31,9 +31,13 @@ void finish_plot_script(const finished_run& run, text_sink& out, int script) {
 
 // The page carries scripts as they are: a CR put into them would change their strings.
 void finish_page(const finished_run& run, text_sink& out, int) {
-    page_inputs inputs{run.fname0,     run.stations,   run.summary_date,
-                       run.totals,     run.enough ? run.estimates : nullptr,
-                       run.data_files, run.series};
+    page_inputs inputs{run.fname0,
+                       run.stations,
+                       run.summary_date,
+                       run.totals,
+                       run.enough ? run.estimates : nullptr,
+                       run.data_files,
+                       run.series};
     write_report_page(out, inputs);
 }
 

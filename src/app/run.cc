@@ -148,8 +148,8 @@ int run_passes(run_state& run) {
     }
 
     bool enough = estimate_links(run.totals, run.estimates);
-    finished_run done{&run.console,  run.fname0,     &run.stations, run.totals, run.estimates,
-                      run.data_files, enough,         run.s,         run.series.get()};
+    finished_run done{&run.console,   run.fname0, &run.stations, run.totals,      run.estimates,
+                      run.data_files, enough,     run.s,         run.series.get()};
     finish_outputs(done, run.outputs, run.html);
     return 0;
 }
