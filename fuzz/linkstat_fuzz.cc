@@ -21,7 +21,7 @@ namespace {
 const char* const log_name = "fuzz.log";
 const char* const output_names[] = {"fuzz.log.sum", "fuzz.log.MY",  "fuzz.log.HIS", "mysnrtpt.plt",
                                     "hssnrtpt.plt", "myphsecc.plt", "hsphsecc.plt", "mydfreq.plt",
-                                    "hsdfreq.plt",  "myhspwr.plt"};
+                                    "hsdfreq.plt",  "myhspwr.plt",  "fuzz.log.html"};
 
 std::string scratch;
 
@@ -61,7 +61,7 @@ void write_log(const std::string& bytes) {
     }
 }
 
-// Everything a run leaves: its console text and the ten outputs, the run's date blanked out
+// Everything a run leaves: its console text and the eleven outputs, the run's date blanked out
 // so that two runs can be compared.
 std::string run_on(const std::string& log) {
     write_log(log);
@@ -74,7 +74,10 @@ std::string run_on(const std::string& log) {
     std::FILE* errors = open_memstream(&err, &err_size);
     if (!name_input || !console || !errors) fail("cannot open the standard streams", "");
 
-    int status = linkstat::run_linkstat(name_input, console, errors);
+    // With the report page, so that its series and escapes see every kind of log too.
+    linkstat::options opts;
+    opts.html = true;
+    int status = linkstat::run_linkstat(name_input, console, errors, opts);
     std::fclose(name_input);
     std::fclose(console);
     std::fclose(errors);

@@ -2,6 +2,7 @@
 // more memory than a short one.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,11 @@ std::string report_lines(int count) {
     return log;
 }
 
-long peak_for(const std::string& log) {
+long peak_for(const std::string& log, bool html = false) {
     scratch_dir dir;
     write_file(dir.at("link.log"), log);
-    run_result run = run_linkstat(dir, "link.log\n");
+    run_result run = run_linkstat(
+        dir, "link.log\n", html ? std::vector<std::string>{"--html"} : std::vector<std::string>{});
     EXPECT_EQ(run.status, 0) << run.out;
     return run.peak_kib;
 }
@@ -41,15 +43,17 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
         if (ci && std::string(ci) == "true") FAIL() << "GNU time (/usr/bin/time) is needed";
         GTEST_SKIP() << "GNU time (/usr/bin/time) is not installed";
     }
-    long small = peak_for(report_lines(1000));
-
     std::string big = report_lines(100000);
     big += "#" + std::string(1000000, 'x') + "\r\n";
     big += report_lines(100000);
-    long large = peak_for(big);
-
-    EXPECT_LT(large - small, 1024) << "peak " << small << " KiB for 1,000 lines, " << large
-                                   << " KiB for 200,000 lines and one of 1,000,000 characters";
+    // With the report page too: its chart series are as fixed as the rest.
+    for (bool html : {false, true}) {
+        SCOPED_TRACE(html ? "with --html" : "without --html");
+        long small = peak_for(report_lines(1000), html);
+        long large = peak_for(big, html);
+        EXPECT_LT(large - small, 1024) << "peak " << small << " KiB for 1,000 lines, " << large
+                                       << " KiB for 200,000 lines and one of 1,000,000 characters";
+    }
 }
 
 }  // namespace
