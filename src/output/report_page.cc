@@ -373,8 +373,12 @@ void write_charts(text_sink& out, const page_inputs& in) {
 void write_report_page(text_sink& out, const page_inputs& in) {
     write_head(out, in);
     write_header(out, in);
+    // Side by side where the page is wide enough, one below the other where it is not.
+    put(out, "<div class=\"tables\">\n<section>\n");
     write_estimates_table(out, in);
+    put(out, "</section>\n<section>\n");
     write_counts_table(out, in);
+    put(out, "</section>\n</div>\n");
     write_charts(out, in);
     put(out, "</body>\n</html>\n");
 }
