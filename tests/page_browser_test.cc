@@ -46,7 +46,9 @@ std::string dumped_dom(const scratch_dir& dir, const fs::path& page) {
     // Chromium's sandbox refuses to start as root, which is how CI runs.
     if (geteuid() == 0) command += " --no-sandbox";
     fs::path dom = dir.at("dom.html");
-    command += " --dump-dom " + shell_quote("file://" + fs::absolute(page).string()) + " >" +
+    // Virtual time runs until the page's timers are done, so that a dump sees their work.
+    command += " --virtual-time-budget=5000 --dump-dom " +
+               shell_quote("file://" + fs::absolute(page).string()) + " >" +
                shell_quote(dom.string()) + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return read_file(dom);
@@ -174,6 +176,74 @@ TEST_F(PageInBrowser, RunsNoScriptFromHostileNames) {
               std::string::npos);
     EXPECT_GE(count_of(dom, "&lt;/script&gt;"), static_cast<std::size_t>(chart_count));
     EXPECT_GE(count_of(dom, "&lt;b&gt;&amp;amp;"), static_cast<std::size_t>(chart_count));
+}
+
+// A probe added to a copy of the page: zooms the first chart, moves its cursor, then
+// double-clicks it, and writes down what every chart shows after each step.
+const std::string probe = R"(<script>
+(function () {
+  var charts = window.linkstatCharts, first = charts[0], body = document.body;
+  function ranges() {
+    return charts.map(function (u) { return u.scales.x.min + "-" + u.scales.x.max; }).join(" ");
+  }
+  // uPlot draws the changes a moment later: each step waits for the one before.
+  var steps = [
+    function () {
+      full = ranges();
+      min = first.data[0][10];
+      max = first.data[0][40];
+      first.setScale("x", { min: min, max: max });
+    },
+    function () {
+      body.setAttribute("data-zoomed", ranges());
+      body.setAttribute("data-wanted", charts.map(function () { return min + "-" + max; }).join(" "));
+      // Fired and passed on to the other charts, as a moving mouse does.
+      first.setCursor({ left: first.valToPos((min + max) / 2, "x"), top: 10 }, true, true);
+    },
+    function () {
+      body.setAttribute("data-cursor", charts.map(function (u) {
+        // The ends' lines; an XX mark shows only where there is one.
+        return u.legend.values.slice(1, 3).map(function (v) { return v._; }).join("|");
+      }).join(" "));
+      first.over.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
+    },
+    function () { body.setAttribute("data-reset", String(ranges() === full)); }
+  ];
+  var full, min, max;
+  (function next(i) {
+    if (i === steps.length) return;
+    steps[i]();
+    setTimeout(function () { next(i + 1); }, 50);
+  })(0);
+})();
+</script>
+)";
+
+std::string attribute(const std::string& tag, const std::string& name) {
+    std::smatch m;
+    std::regex re(" " + name + "=\"([^\"]*)\"");
+    return std::regex_search(tag, m, re) ? m[1].str() : "<none>";
+}
+
+TEST_F(PageInBrowser, ChartsShareOneTimeLine) {
+    scratch_dir dir;
+    fs::copy_file(source_path("examples/sample.log"), dir.at("sample.log"));
+    run_result run = run_linkstat(dir, "", {"--html", "sample.log"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string page = read_file(dir.at("sample.l.html"));
+    std::size_t end = page.rfind("</body>");
+    ASSERT_NE(end, std::string::npos);
+    write_file(dir.at("probed.html"), page.insert(end, probe));
+    std::string body = body_tag(dumped_dom(dir, dir.at("probed.html")));
+    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+    // Zooming one chart zooms every chart to the same range.
+    EXPECT_EQ(attribute(body, "data-zoomed"), attribute(body, "data-wanted"));
+    // The cursor of one shows the value of each end in every chart.
+    std::string cursor = attribute(body, "data-cursor");
+    EXPECT_EQ(count_of(cursor, " ") + 1, static_cast<std::size_t>(chart_count)) << cursor;
+    EXPECT_EQ(cursor.find("--"), std::string::npos) << cursor;
+    // A double-click shows the whole session again, in every chart.
+    EXPECT_EQ(attribute(body, "data-reset"), "true");
 }
 
 }  // namespace

@@ -226,6 +226,8 @@
   window.addEventListener("afterprint", function () {
     charts.forEach(function (u) { u.setSize({ width: chartWidth(), height: 220 }); });
   });
+  // For whoever looks at the page from outside it (the browser tests do).
+  window.linkstatCharts = charts;
   body.setAttribute("data-charts", String(charts.length));
   body.setAttribute("data-requests", String(performance.getEntriesByType("resource").length));
   body.setAttribute("data-ready", "yes");
