@@ -19,12 +19,12 @@ void route_report(status_record& record, const link_stations& stations,
     // unpredictably, while "some end" and "both ends" hold for a whole log.
     int first = to_MY ? MY : HS;
     add_report(totals[first], values);
-    write_data_line(data_files[first], record);
-    if (series) add_series_report(series[first], record.fields[firststr], values);
+    bool counted = write_data_line(data_files[first], record);
+    if (series) add_series_report(series[first], counted, data_files[first].times, values);
     if (ends == 2) {
         add_report(totals[HS], values);
         write_data_line(data_files[HS], record);
-        if (series) add_series_report(series[HS], record.fields[firststr], values);
+        if (series) add_series_report(series[HS], counted, data_files[HS].times, values);
     }
 }
 

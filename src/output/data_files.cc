@@ -47,9 +47,9 @@ int two_digits(const char* p) {
     return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
-void note_time(data_file_times& times, field_span time) {
+bool note_time(data_file_times& times, field_span time) {
     int t = counted_seconds(time);
-    if (t < 0) return;
+    if (t < 0) return false;
     if (!times.any_counted) {
         times.any_counted = true;
         times.first = t;
@@ -57,6 +57,7 @@ void note_time(data_file_times& times, field_span time) {
         ++times.midnights;
     }
     times.last = t;
+    return true;
 }
 
 // "#H/M/S   mod  b tp SNR df phs ecc pwr": the quantities' labels. The HS header has one
@@ -101,7 +102,7 @@ void write_data_headers(const data_file files[link_end_count], const link_statio
     }
 }
 
-void write_data_line(data_file& file, const status_record& record) {
+bool write_data_line(data_file& file, const status_record& record) {
     field_span time = record.fields[firststr];
     text_sink& sink = *file.sink;
     char* out = put_time(sink_reserve(sink, max_data_line), time);
@@ -114,7 +115,7 @@ void write_data_line(data_file& file, const status_record& record) {
     if (sink.crlf) *out++ = '\r';
     *out++ = '\n';
     sink_commit(sink, out);
-    note_time(file.times, time);
+    return note_time(file.times, time);
 }
 
 bool passes_midnight(const data_file_times& times) {

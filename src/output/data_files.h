@@ -2,6 +2,7 @@
 // column layout that gnuplot reads against the time of day.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "input/link_stations.h"
@@ -53,8 +54,14 @@ void write_data_headers(const data_file files[link_end_count], const link_statio
                         std::string_view fname0, const char* summary_date);
 
 // One data line: the time as HH/MM/SS, the modulation, then each quantity's field as it
-// stands. A counted time is noted in the file's times.
-void write_data_line(data_file& file, const status_record& record);
+// stands. A counted time is noted in the file's times; returns whether the time counted.
+bool write_data_line(data_file& file, const status_record& record);
+
+// The last counted time on the file's time line: its seconds of the day plus a day for each
+// midnight passed before it.
+inline std::int64_t last_time_line_seconds(const data_file_times& times) {
+    return times.last + std::int64_t{seconds_per_day} * times.midnights;
+}
 
 // Whether the file's reports pass midnight somewhere.
 bool passes_midnight(const data_file_times& times);

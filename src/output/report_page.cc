@@ -246,25 +246,30 @@ void write_counts_table(text_sink& out, const page_inputs& in) {
     put(out, "</tbody></table></div>\n");
 }
 
-void put_value_code(text_sink& out, int value) {
+char* put_value_code(char* out, int value) {
     unsigned v = static_cast<unsigned>(value + 32768);
-    char text[3] = {value_codes[v >> 12], value_codes[(v >> 6) & 63], value_codes[v & 63]};
-    put(out, std::string_view(text, 3));
+    *out++ = value_codes[v >> 12];
+    *out++ = value_codes[(v >> 6) & 63];
+    *out++ = value_codes[v & 63];
+    return out;
 }
 
+// Each value's string assembled whole, then written at once: the strings are most of the page.
 void write_value_strings(text_sink& out, const report_series& series, bool greatest) {
+    std::string codes(3 * static_cast<std::size_t>(series.count), '~');
     put(out, "[");
     for (int v = 0; v < series_value_count; ++v) {
         if (v > 0) put(out, ",");
-        put(out, "\"");
-        for (int i = 0; i < series.count; ++i) {
+        char* at = codes.data();
+        for (int i = 0; i < series.count; ++i, at += 3) {
             const series_bucket& b = series.buckets[i];
-            if (b.min[v] > b.max[v]) {
-                put(out, "~~~");
-            } else {
-                put_value_code(out, greatest ? b.max[v] : b.min[v]);
-            }
+            if (b.min[v] <= b.max[v])
+                put_value_code(at, greatest ? b.max[v] : b.min[v]);
+            else
+                at[0] = at[1] = at[2] = '~';
         }
+        put(out, "\"");
+        put(out, codes);
         put(out, "\"");
     }
     put(out, "]");

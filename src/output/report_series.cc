@@ -11,55 +11,57 @@
 namespace linkstat {
 namespace {
 
-void open_bucket(series_bucket& bucket, std::int64_t x) {
+// A report's values as the least and greatest of a bucket of one: an ecc of "XX" as no value.
+struct value_bounds {
+    std::int16_t low[series_value_count];
+    std::int16_t high[series_value_count];
+};
+
+// Selects instead of branching: whether a report's ecc was "XX" changes from report to report.
+value_bounds bounds_of(const report_values& values) {
+    value_bounds b;
+    for (int q = 0; q < quantity_count; ++q) {
+        b.low[q] = values.value[q];
+        b.high[q] = values.value[q];
+    }
+    auto modulation = static_cast<std::int16_t>(values.modulation + 1);
+    b.low[modulation_value] = modulation;
+    b.high[modulation_value] = modulation;
+    b.low[ecc] = values.ecc_XX ? std::numeric_limits<std::int16_t>::max() : b.low[ecc];
+    b.high[ecc] = values.ecc_XX ? std::numeric_limits<std::int16_t>::min() : b.high[ecc];
+    return b;
+}
+
+void open_bucket(series_bucket& bucket, std::int64_t x, const value_bounds& b, bool XX) {
     bucket.x = x;
-    std::fill(std::begin(bucket.min), std::end(bucket.min),
-              std::numeric_limits<std::int16_t>::max());
-    std::fill(std::begin(bucket.max), std::end(bucket.max),
-              std::numeric_limits<std::int16_t>::min());
-    bucket.XX = false;
+    std::copy(std::begin(b.low), std::end(b.low), bucket.min);
+    std::copy(std::begin(b.high), std::end(b.high), bucket.max);
+    bucket.XX = XX;
     bucket.gap = false;
 }
 
-void widen(series_bucket& bucket, int v, std::int16_t value) {
-    bucket.min[v] = std::min(bucket.min[v], value);
-    bucket.max[v] = std::max(bucket.max[v], value);
-}
-
-void add_values(series_bucket& bucket, const report_values& values) {
-    for (int q = 0; q < quantity_count; ++q) {
-        if (q != ecc || !values.ecc_XX) widen(bucket, q, values.value[q]);
-    }
-    widen(bucket, modulation_value, static_cast<std::int16_t>(values.modulation + 1));
-    bucket.XX = bucket.XX || values.ecc_XX;
-}
-
-void merge_into(series_bucket& into, const series_bucket& next) {
+// Eight lanes with no branch, so that the compiler does them side by side.
+void widen(series_bucket& bucket, const std::int16_t (&low)[series_value_count],
+           const std::int16_t (&high)[series_value_count]) {
     for (int v = 0; v < series_value_count; ++v) {
-        into.min[v] = std::min(into.min[v], next.min[v]);
-        into.max[v] = std::max(into.max[v], next.max[v]);
+        bucket.min[v] = std::min(bucket.min[v], low[v]);
+        bucket.max[v] = std::max(bucket.max[v], high[v]);
     }
-    into.XX = into.XX || next.XX;
-    into.gap = into.gap || next.gap;
 }
 
 // Halves the buckets in use: bucket i becomes buckets 2i and 2i + 1 together.
 void merge_pairs(report_series& series) {
     int half = series.count / 2;
     for (int i = 0; i < half; ++i) {
-        series.buckets[i] = series.buckets[2 * i];
-        merge_into(series.buckets[i], series.buckets[2 * i + 1]);
+        series_bucket& into = series.buckets[i];
+        const series_bucket& next = series.buckets[2 * i + 1];
+        into = series.buckets[2 * i];
+        widen(into, next.min, next.max);
+        into.XX = into.XX || next.XX;
+        into.gap = into.gap || next.gap;
     }
     series.count = half;
     series.width *= 2;
-}
-
-// The report's place on the time line, counting a midnight where the scripts count one.
-std::int64_t time_line_x(report_series& series, int t) {
-    if (series.any_time && is_next_day(series.last_time, t)) ++series.day;
-    series.any_time = true;
-    series.last_time = t;
-    return t + std::int64_t{seconds_per_day} * series.day;
 }
 
 }  // namespace
@@ -69,36 +71,31 @@ void reset_report_series(report_series& series) {
     series.width = 1;
     series.filled = 0;
     series.left_out = 0;
-    series.any_time = false;
-    series.last_time = 0;
-    series.day = 0;
     series.last_x = 0;
 }
 
-void add_series_report(report_series& series, field_span time, const report_values& values) {
-    int t = counted_seconds(time);
-    if (t < 0) {
+void add_series_report(report_series& series, bool counted, const data_file_times& times,
+                       const report_values& values) {
+    if (!counted) {
         ++series.left_out;
         return;
     }
-    bool had_report = series.any_time;
-    std::int64_t x = time_line_x(series, t);
-    bool gap = had_report && x - series.last_x > series_gap_seconds;
+    std::int64_t x = last_time_line_seconds(times);
+    bool gap = series.count > 0 && x - series.last_x > series_gap_seconds;
     series.last_x = x;
-    if (series.count > 0 && series.filled < series.width) {
-        series_bucket& last = series.buckets[series.count - 1];
-        last.gap = last.gap || gap;
-        add_values(last, values);
-        ++series.filled;
-        return;
-    }
+    value_bounds b = bounds_of(values);
     if (series.count > 0) {
         series_bucket& last = series.buckets[series.count - 1];
         last.gap = last.gap || gap;
+        if (series.filled < series.width) {
+            widen(last, b.low, b.high);
+            last.XX = last.XX || values.ecc_XX;
+            ++series.filled;
+            return;
+        }
     }
     if (series.count == series_points) merge_pairs(series);
-    open_bucket(series.buckets[series.count++], x);
-    add_values(series.buckets[series.count - 1], values);
+    open_bucket(series.buckets[series.count++], x, b, values.ecc_XX);
     series.filled = 1;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "input/status_record.h"
+#include "output/data_files.h"
 #include "stats/link_totals.h"
 
 namespace linkstat {
@@ -36,17 +36,17 @@ struct report_series {
     std::int64_t width;     // reports per bucket: 1, then doubled at each merge
     std::int64_t filled;    // reports in the last bucket
     std::int64_t left_out;  // reports whose time does not count
-    bool any_time;          // some report's time counted
-    int last_time;          // seconds of the day of the last counted time
-    std::int64_t day;       // midnights passed, by the same rule as the plot scripts
-    std::int64_t last_x;
+    std::int64_t last_x;    // time line seconds of the last report that counted
 };
 
 // Empties the series.
 void reset_report_series(report_series& series);
 
-// Adds one report of the end, in log order.
-void add_series_report(report_series& series, field_span time, const report_values& values);
+// Adds one report of the end, in log order. `counted` says whether its time counts; `times` are
+// its data file's, with the report already noted, and so give its place on the time line by
+// the same day rule as the plot scripts.
+void add_series_report(report_series& series, bool counted, const data_file_times& times,
+                       const report_values& values);
 
 // Whether a bucket stands for more than one report.
 inline bool series_thinned(const report_series& series) {

@@ -13,7 +13,8 @@
 namespace linkstat {
 namespace {
 
-using test_support::span_of;
+using test_support::memory_sink;
+using test_support::record_of;
 
 report_values values_of(std::int16_t throughput, int modulation = 0, bool XX = false,
                         std::int16_t ecc_value = 10) {
@@ -26,11 +27,15 @@ report_values values_of(std::int16_t throughput, int modulation = 0, bool XX = f
     return v;
 }
 
+// A series fed as the record pass feeds it: each report's time noted by its data file first.
 struct series_under_test {
     std::unique_ptr<report_series> series = std::make_unique<report_series>();
+    memory_sink out{true};
+    data_file file{"MY", &out.sink(), {}};
     series_under_test() { reset_report_series(*series); }
     void add(const std::string& time, const report_values& v) {
-        add_series_report(*series, span_of(time), v);
+        bool counted = write_data_line(file, record_of({time, "W1AW", "BPSM"}));
+        add_series_report(*series, counted, file.times, v);
     }
     std::vector<std::int64_t> xs() const {
         std::vector<std::int64_t> x;
