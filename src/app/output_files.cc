@@ -29,7 +29,7 @@ void finish_plot_script(const finished_run& run, text_sink& out, int script) {
     write_plot_script(out, script, inputs);
 }
 
-// The page carries scripts as they are: a CR put into them would change their strings.
+// The page with what the run has: no estimates when the data are too few.
 void finish_page(const finished_run& run, text_sink& out, int) {
     page_inputs inputs{run.fname0,
                        run.stations,
@@ -59,10 +59,12 @@ const output_row output_table[] = {
     plot_script_row(4),
     plot_script_row(5),
     plot_script_row(6),
+    // LF line ends: the page carries scripts as they are, and a CR would change their strings.
     {".html", -1, ".html", true, finish_page, true, false},
 };
 
 static_assert(std::size(output_table) == output_file_count);
+// The scripts, then the page.
 static_assert(first_plot_output + plot_script_count + 1 == output_file_count);
 
 std::string_view base_name(std::string_view fname0) {
