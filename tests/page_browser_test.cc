@@ -152,6 +152,29 @@ TEST_F(PageInBrowser, BuildsEveryChartAndShowsTheSummarysNumbers) {
     EXPECT_EQ(table_numbers(dom), expected);
 }
 
+TEST_F(PageInBrowser, BuildsItsChartsFromFewOrNoReports) {
+    struct test_case {
+        const char* what;
+        std::string log;
+    };
+    const std::vector<test_case> cases = {
+        {"empty log", ""},
+        {"one end only", report("080000 DL1ABC BPSM 1 100 10 -4 10 20 50") +
+                             report("080004 DL1ABC BPSM 1 100 10 -4 10 XX 50")},
+        {"too few, no time that counts at one end",
+         report("080000 DL1ABC BPSM 1 100 10 -4 10 20 50") +
+             report("08:00 W1XYZ BPSM 0 50 -2 5 -10 XX 80")},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        write_file(dir.at("few.log"), c.log);
+        run_result run = run_linkstat(dir, "", {"--html", "few.log"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        expect_every_chart_without_error(dumped_dom(dir, dir.at("few.log.html")));
+    }
+}
+
 TEST_F(PageInBrowser, RunsNoScriptFromHostileNames) {
     const std::string typed =
         "\"><img src=x onerror=\"document.body.setAttribute('data-canary','img')\">.log";
