@@ -59,13 +59,6 @@ std::string body_tag(const std::string& dom) {
     return std::regex_search(dom, m, std::regex("<body[^>]*>")) ? m.str() : "";
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 void expect_every_chart_without_error(const std::string& dom) {
     std::string body = body_tag(dom);
     EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
@@ -73,7 +66,7 @@ void expect_every_chart_without_error(const std::string& dom) {
         << body;
     EXPECT_NE(body.find("data-requests=\"0\""), std::string::npos) << body;
     EXPECT_EQ(body.find("data-errors"), std::string::npos) << body;
-    EXPECT_EQ(count_of(dom, "<canvas"), static_cast<std::size_t>(chart_count));
+    EXPECT_EQ(occurrences(dom, "<canvas"), static_cast<std::size_t>(chart_count));
 }
 
 using rows = std::vector<std::vector<std::string>>;
@@ -191,14 +184,14 @@ TEST_F(PageInBrowser, RunsNoScriptFromHostileNames) {
     std::string dom = dumped_dom(dir, dir.at(typed.substr(0, 8) + ".html"));
     expect_every_chart_without_error(dom);
     EXPECT_EQ(body_tag(dom).find("data-canary"), std::string::npos);
-    EXPECT_EQ(count_of(dom, "<img"), 0u);
-    EXPECT_EQ(count_of(dom, "<b>"), 0u);
+    EXPECT_EQ(occurrences(dom, "<img"), 0u);
+    EXPECT_EQ(occurrences(dom, "<b>"), 0u);
     // As text: the header, and the charts' legends, which take the calls from the page's data.
     EXPECT_NE(dom.find("<h1>CLOVER link status: \"&gt;&lt;img src=x onerror=\"document.body."
                        "setAttribute('data-canary','img')\"&gt;.log</h1>"),
               std::string::npos);
-    EXPECT_GE(count_of(dom, "&lt;/script&gt;"), static_cast<std::size_t>(chart_count));
-    EXPECT_GE(count_of(dom, "&lt;b&gt;&amp;amp;"), static_cast<std::size_t>(chart_count));
+    EXPECT_GE(occurrences(dom, "&lt;/script&gt;"), static_cast<std::size_t>(chart_count));
+    EXPECT_GE(occurrences(dom, "&lt;b&gt;&amp;amp;"), static_cast<std::size_t>(chart_count));
 }
 
 // A probe added to a copy of the page: zooms the first chart, moves its cursor, then
@@ -263,7 +256,7 @@ TEST_F(PageInBrowser, ChartsShareOneTimeLine) {
     EXPECT_EQ(attribute(body, "data-zoomed"), attribute(body, "data-wanted"));
     // The cursor of one shows the value of each end in every chart.
     std::string cursor = attribute(body, "data-cursor");
-    EXPECT_EQ(count_of(cursor, " ") + 1, static_cast<std::size_t>(chart_count)) << cursor;
+    EXPECT_EQ(occurrences(cursor, " ") + 1, static_cast<std::size_t>(chart_count)) << cursor;
     EXPECT_EQ(cursor.find("--"), std::string::npos) << cursor;
     // A double-click shows the whole session again, in every chart.
     EXPECT_EQ(attribute(body, "data-reset"), "true");

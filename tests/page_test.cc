@@ -40,13 +40,6 @@ std::string unembedded(std::string page) {
     return page;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 struct page_run {
     run_result result;
     std::map<std::string, std::string> files;

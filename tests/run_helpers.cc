@@ -159,6 +159,13 @@ std::string date_after(const std::string& text, const std::string& label) {
     return std::regex_match(rest, date) ? rest : "";
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 std::string undated(std::string text) {
     const std::string label = "Summary date: ";
     for (std::size_t at = 0; (at = text.find(label, at)) != std::string::npos;) {

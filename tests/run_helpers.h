@@ -83,6 +83,9 @@ std::string undated(std::string text);
 // files_in(dir), each file undated.
 std::map<std::string, std::string> undated_files_in(const std::filesystem::path& dir);
 
+// How often `part` occurs in `text`, overlapping occurrences too.
+std::size_t occurrences(const std::string& text, const std::string& part);
+
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string text, const std::string& from, const std::string& to);
 
