@@ -16,7 +16,7 @@ inline constexpr int series_points = 4000;
 inline constexpr int modulation_value = quantity_count;
 inline constexpr int series_value_count = quantity_count + 1;
 
-// A report with no break after it shorter than this stays joined to the next on the line.
+// More seconds than this between two reports of an end break the line between them.
 inline constexpr int series_gap_seconds = 60;
 
 struct series_bucket {
