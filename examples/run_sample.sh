@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds linkstat and runs it on a bundled sample log in a scratch directory, as a user would:
-# the log's name is typed at the prompt. Shows every file it wrote and, when gnuplot is
-# installed, renders the seven plots to PNG beside them.
+# the log's name is typed at the prompt, with --html for the report page. Shows every file it
+# wrote and, when gnuplot is installed, renders the seven plots to PNG beside them.
 #
 #   bash examples/run_sample.sh [LOG]   (default examples/sample.log; examples/midnight.log
 #                                        is a session from 23:30 to 00:32)
@@ -17,7 +17,7 @@ cmake --build "$root/build" -j "$(nproc)" --target linkstat >/dev/null
 run=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-sample-XXXXXX")
 cp "$log" "$run/"
 cd "$run"
-echo "$name" | "$root/build/linkstat"
+echo "$name" | "$root/build/linkstat" --html
 echo
 echo "== files written in $run"
 ls -l
@@ -39,3 +39,5 @@ else
     echo
     echo "(gnuplot is not installed: apt-get install gnuplot-nox to render the plots)"
 fi
+echo
+echo "== the report page: open $run/$base.html in a browser"

@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes go through the whole run as the log, from the typed name to the
-// last plot script, in a scratch directory of its own. Each input runs three times: as it is,
-// behind a comment line that puts it across the end of the reader's first buffer fill, and with
-// three workers on blocks of a few bytes; all three runs must write the same outputs.
+// last plot script, in a scratch directory of its own. Each input runs as it is and behind a
+// comment line that puts it across the end of the reader's first buffer fill, which must write
+// the same outputs; and, without the report page, with one worker and with three workers on
+// blocks of a few bytes, which must write the same outputs too.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ namespace {
 const char* const log_name = "fuzz.log";
 const char* const output_names[] = {"fuzz.log.sum", "fuzz.log.MY",  "fuzz.log.HIS", "mysnrtpt.plt",
                                     "hssnrtpt.plt", "myphsecc.plt", "hsphsecc.plt", "mydfreq.plt",
-                                    "hsdfreq.plt",  "myhspwr.plt"};
+                                    "hsdfreq.plt",  "myhspwr.plt",  "fuzz.log.html"};
 
 std::string scratch;
 
@@ -62,9 +63,11 @@ void write_log(const std::string& bytes) {
     }
 }
 
-// Everything a run leaves: its console text and the ten outputs, the run's date blanked out
+// Everything a run leaves: its console text and the eleven outputs, the run's date blanked out
 // so that two runs can be compared.
-std::string run_on(const std::string& log, int jobs = 1) {
+std::string run_on(const std::string& log, int jobs = 1, bool html = true) {
+    for (const char* name : output_names)
+        std::remove(name);
     write_log(log);
     char typed[] = "fuzz.log\n";
     std::FILE* name_input = fmemopen(typed, sizeof typed - 1, "r");
@@ -75,8 +78,11 @@ std::string run_on(const std::string& log, int jobs = 1) {
     std::FILE* errors = open_memstream(&err, &err_size);
     if (!name_input || !console || !errors) fail("cannot open the standard streams", "");
 
+    // With the report page, so that its series and escapes see every kind of log too; the
+    // runs in blocks go without it, since the page keeps the pass on one thread.
     linkstat::options opts;
     opts.jobs = jobs;
+    opts.html = html;
     int status = linkstat::run_linkstat(name_input, console, errors, opts);
     std::fclose(name_input);
     std::fclose(console);
@@ -177,13 +183,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The first byte picks the block size, so that short inputs span many blocks.
+    std::string one = run_on(log, 1, false);
     std::string block = std::to_string(size ? 1 + data[0] % 61 : 1);
     setenv("LINKSTAT_BLOCK_BYTES", block.c_str(), 1);
-    std::string in_blocks = run_on(log, 3);
+    std::string in_blocks = run_on(log, 3, false);
     unsetenv("LINKSTAT_BLOCK_BYTES");
-    if (in_blocks != plain) {
+    if (in_blocks != one) {
         fail("three workers on small blocks give other outputs",
-             "blocks of " + block + "\none worker:\n" + plain + "\nthree workers:\n" + in_blocks);
+             "blocks of " + block + "\none worker:\n" + one + "\nthree workers:\n" + in_blocks);
     }
     return 0;
 }

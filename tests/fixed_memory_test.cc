@@ -2,6 +2,7 @@
 // more memory than a short one, with one thread and with eight.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,10 @@ std::string report_lines(int count) {
     return log;
 }
 
-long peak_for(const std::string& log, const std::string& jobs = "1") {
+long peak_for(const std::string& log, const std::vector<std::string>& options) {
     scratch_dir dir;
     write_file(dir.at("link.log"), log);
-    run_result run = run_linkstat(dir, "link.log\n", {"-j", jobs});
+    run_result run = run_linkstat(dir, "link.log\n", options);
     EXPECT_EQ(run.status, 0) << run.out;
     return run.peak_kib;
 }
@@ -36,7 +37,7 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
 #if defined(LINKSTAT_SANITIZED)
     GTEST_SKIP() << "the sanitizers' own memory is not the program's";
 #endif
-    if (peak_for("") < 0) {
+    if (peak_for("", {}) < 0) {
         const char* ci = std::getenv("CI");
         if (ci && std::string(ci) == "true") FAIL() << "GNU time (/usr/bin/time) is needed";
         GTEST_SKIP() << "GNU time (/usr/bin/time) is not installed";
@@ -44,18 +45,22 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
     std::string big = report_lines(100000);
     big += "#" + std::string(1000000, 'x') + "\r\n";
     big += report_lines(100000);
-
-    long small = peak_for(report_lines(1000));
-    long large = peak_for(big);
-    EXPECT_LT(large - small, 1024) << "peak " << small << " KiB for 1,000 lines, " << large
-                                   << " KiB for 200,000 lines and one of 1,000,000 characters";
+    // One thread, with and without the report page (its chart series are as fixed as the rest).
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-j", "1"}, std::vector<std::string>{"-j", "1", "--html"}}) {
+        SCOPED_TRACE(options.back());
+        long small = peak_for(report_lines(1000), options);
+        long large = peak_for(big, options);
+        EXPECT_LT(large - small, 1024) << "peak " << small << " KiB for 1,000 lines, " << large
+                                       << " KiB for 200,000 lines and one of 1,000,000 characters";
+    }
 
     // Eight workers: the smaller log has just more blocks than the workers have slots.
-    long small_in_blocks = peak_for(report_lines(100000), "8");
-    long large_in_blocks = peak_for(big, "8");
+    long small_in_blocks = peak_for(report_lines(100000), {"-j", "8"});
+    long large_in_blocks = peak_for(big, {"-j", "8"});
     EXPECT_LT(large_in_blocks - small_in_blocks, 1024)
-        << "peak with 8 workers " << small_in_blocks << " KiB for 100,000 lines, " << large_in_blocks
-        << " KiB for 200,000 lines and one of 1,000,000 characters";
+        << "peak with 8 workers " << small_in_blocks << " KiB for 100,000 lines, "
+        << large_in_blocks << " KiB for 200,000 lines and one of 1,000,000 characters";
     // Under an emulator the peak is the emulator's, which keeps more for each thread.
     if (std::string(LINKSTAT_EMULATOR).empty()) {
         EXPECT_LE(large_in_blocks, 16 * 1024) << "peak with 8 workers";

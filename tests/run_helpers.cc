@@ -123,7 +123,7 @@ std::string data_file_header(const std::string& call, const std::string& typed, 
                 : "#H/M/S   mod  b tp SNR df phs ecc pwr\n");
 }
 
-const std::vector<expected_output>& expected_outputs() {
+const std::vector<expected_output>& expected_outputs(bool html) {
     static const std::vector<expected_output> outputs = {
         {".sum", true, "Cannot open main output file.", true},
         {".MY", true, "Cannot open .MY file.", true},
@@ -136,13 +136,18 @@ const std::vector<expected_output>& expected_outputs() {
         {"hsdfreq.plt", false, "Cannot open hsdfreq.plt file.", false},
         {"myhspwr.plt", false, "Cannot open myhspwr.plt file.", false},
     };
-    return outputs;
+    static const std::vector<expected_output> with_html = [] {
+        std::vector<expected_output> all = outputs;
+        all.push_back({".html", true, "Cannot open .html file.", true});
+        return all;
+    }();
+    return html ? with_html : outputs;
 }
 
-std::vector<std::string> output_names(const std::string& typed) {
+std::vector<std::string> output_names(const std::string& typed, bool html) {
     std::string base = typed.substr(0, 8);
     std::vector<std::string> names;
-    for (const expected_output& output : expected_outputs())
+    for (const expected_output& output : expected_outputs(html))
         names.push_back(output.after_log ? base + output.name : output.name);
     return names;
 }
@@ -153,6 +158,13 @@ std::string date_after(const std::string& text, const std::string& label) {
     std::string rest = text.substr(at + label.size(), 17);
     static const std::regex date(R"(\d\d\.\d\d\.\d\d \d\d:\d\d:\d\d)");
     return std::regex_match(rest, date) ? rest : "";
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 std::string undated(std::string text) {

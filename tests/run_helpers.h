@@ -68,11 +68,12 @@ struct expected_output {
     bool written_when_too_few;
 };
 
-// Every output in its fixed order: the one list that the tests take the outputs from.
-const std::vector<expected_output>& expected_outputs();
+// Every output in its fixed order: the one list that the tests take the outputs from; the
+// report page last, with `html`.
+const std::vector<expected_output>& expected_outputs(bool html = false);
 
 // The output names for a log typed as `typed`, in their fixed order.
-std::vector<std::string> output_names(const std::string& typed);
+std::vector<std::string> output_names(const std::string& typed, bool html = false);
 
 // The summary date ("dd.mm.yy hh:mm:ss") in `text` after `label`, or "" when there is none.
 std::string date_after(const std::string& text, const std::string& label);
@@ -83,6 +84,9 @@ std::string undated(std::string text);
 
 // files_in(dir), each file undated.
 std::map<std::string, std::string> undated_files_in(const std::filesystem::path& dir);
+
+// How often `part` occurs in `text`, overlapping occurrences too.
+std::size_t occurrences(const std::string& text, const std::string& part);
 
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string text, const std::string& from, const std::string& to);

@@ -82,14 +82,17 @@ TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
     struct output_case {
         int k;                      // the output that is a directory
         bool earlier_had_contents;  // outputs before k were left by an earlier run
+        bool html;                  // with the report page
     };
-    // Every output in turn, half of them after an earlier run.
+    // Every output in turn, half of them after an earlier run; the page's outputs with --html.
     std::vector<output_case> cases;
-    for (int k = 0; k < static_cast<int>(expected_outputs().size()); ++k)
-        cases.push_back({k, k % 2 == 1});
-    const std::vector<std::string> names = output_names("STATUS");
+    for (bool html : {false, true}) {
+        for (int k = 0; k < static_cast<int>(expected_outputs(html).size()); ++k)
+            cases.push_back({k, k % 2 == 1, html});
+    }
     for (const output_case& c : cases) {
-        SCOPED_TRACE(names[c.k]);
+        const std::vector<std::string> names = output_names("STATUS", c.html);
+        SCOPED_TRACE(names[c.k] + (c.html ? " with --html" : ""));
         scratch_dir dir;
         write_file(dir.at("STATUS"), full_log());
         std::map<std::string, std::string> expected = {{"STATUS", full_log()}};
@@ -106,9 +109,11 @@ TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
             }
         }
 
-        run_result result = run_linkstat(dir, "STATUS\n");
+        run_result result =
+            run_linkstat(dir, "STATUS\n",
+                         c.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{});
 
-        EXPECT_EQ(result.out, prompt + expected_outputs()[c.k].open_message);
+        EXPECT_EQ(result.out, prompt + expected_outputs(c.html)[c.k].open_message);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(files_in(dir.run()), expected);

@@ -31,6 +31,10 @@ void ask_version(options& o, const char*) {
     o.action = command_action::version;
 }
 
+void ask_html(options& o, const char*) {
+    o.html = true;
+}
+
 void fail(options& o, std::string reason) {
     o.action = command_action::usage_error;
     o.reason = std::move(reason);
@@ -52,6 +56,7 @@ void set_jobs(options& o, const char* argument) {
 }
 
 constexpr option_row option_table[] = {
+    {'\0', "html", nullptr, ask_html, "also write BASE.html, the summary and charts in one page"},
     {'h', "help", nullptr, ask_help, "show this help and exit"},
     {'\0', "version", nullptr, ask_version, "show the version and exit"},
     {'j', "jobs", "N", set_jobs, "threads for a large log (default: one per processor, at most 8)"},
@@ -123,7 +128,7 @@ std::string usage_names(const option_row& row) {
 }
 
 constexpr const char* usage_head =
-    "Usage: linkstat [LOG]\n"
+    "Usage: linkstat [--html] [LOG]\n"
     "       linkstat -h | --help | --version\n"
     "Writes the statistics of the CLOVER status log LOG, its data files and its gnuplot\n"
     "scripts into the current directory; asks for LOG when it is not given.\n";

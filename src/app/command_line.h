@@ -16,6 +16,7 @@ struct options {
     command_action action = command_action::dialogue;
     std::string reason;             // for usage_error: one line, without "linkstat: " or line end
     std::vector<const char*> logs;  // the log operands, in their order
+    bool html = false;              // --html: the report page too
     int jobs = 0;                   // -j: workers of the record pass; 0 for the default
 };
 

@@ -80,16 +80,27 @@ TEST_F(LogGuardTest, OnlyARegularFileIsOpenedAsALog) {
 TEST_F(LogGuardTest, LogNamedAsAnOutputIsFound) {
     struct named_case {
         const char* log;
+        bool html;
         int index;
     };
     const std::vector<named_case> cases = {
-        {"ABCDEFGH.sum", 0},   {"ABCDEFGH.MY", 1}, {"ABCDEFGH.HIS", 2}, {"mysnrtpt.plt", 3},
-        {"./mysnrtpt.plt", 3}, {"myhspwr.plt", 9}, {"STATUS", -1},      {"ABCDEFGH.sumx", -1},
+        {"ABCDEFGH.sum", false, 0},
+        {"ABCDEFGH.MY", false, 1},
+        {"ABCDEFGH.HIS", false, 2},
+        {"mysnrtpt.plt", false, 3},
+        {"./mysnrtpt.plt", false, 3},
+        {"myhspwr.plt", false, 9},
+        {"STATUS", false, -1},
+        {"ABCDEFGH.sumx", false, -1},
+        // The page is an output only when it is asked for.
+        {"ABCDEFGH.html", true, 10},
+        {"ABCDEFGH.html", false, -1},
+        {"myhspwr.plt", true, 9},
     };
     for (const named_case& c : cases) {
-        SCOPED_TRACE(std::string("log ") + c.log);
+        SCOPED_TRACE(std::string("log ") + c.log + (c.html ? " with the page" : ""));
         make_file(c.log);
-        EXPECT_EQ(output_that_is_log(c.log), c.index);
+        EXPECT_EQ(output_that_is_log(c.log, c.html), c.index);
         fs::remove(c.log);
     }
 }

@@ -9,6 +9,7 @@
 
 #include "app/file_open.h"
 #include "output/plot_scripts.h"
+#include "output/report_page.h"
 #include "output/summary.h"
 
 namespace linkstat {
@@ -26,6 +27,18 @@ void finish_summary(const finished_run& run, text_sink& out, int) {
 void finish_plot_script(const finished_run& run, text_sink& out, int script) {
     plot_inputs inputs{run.fname0, run.stations, run.estimates, run.data_files};
     write_plot_script(out, script, inputs);
+}
+
+// The page with what the run has: no estimates when the data are too few.
+void finish_page(const finished_run& run, text_sink& out, int) {
+    page_inputs inputs{run.fname0,
+                       run.stations,
+                       run.summary_date,
+                       run.totals,
+                       run.enough ? run.estimates : nullptr,
+                       run.data_files,
+                       run.series};
+    write_report_page(out, inputs);
 }
 
 constexpr output_row plot_script_row(int script) {
@@ -46,10 +59,13 @@ const output_row output_table[] = {
     plot_script_row(4),
     plot_script_row(5),
     plot_script_row(6),
+    // LF line ends: the page carries scripts as they are, and a CR would change their strings.
+    {".html", -1, ".html", true, finish_page, true, false},
 };
 
 static_assert(std::size(output_table) == output_file_count);
-static_assert(first_plot_output + plot_script_count == output_file_count);
+// The scripts, then the page.
+static_assert(first_plot_output + plot_script_count + 1 == output_file_count);
 
 std::string_view base_name(std::string_view fname0) {
     return fname0.substr(0, 8);
@@ -76,9 +92,14 @@ std::string output_open_message(int index) {
            " file.";
 }
 
-void finish_outputs(const finished_run& run, text_sink outputs[output_file_count]) {
+bool output_in_run(int index, bool html) {
+    return html || !output_table[index].only_with_html;
+}
+
+void finish_outputs(const finished_run& run, text_sink outputs[output_file_count], bool html) {
     for (int i = 0; i < output_file_count; ++i) {
         const output_row& row = output_table[i];
+        if (!output_in_run(i, html)) continue;
         if (row.finish && (run.enough || row.written_when_too_few))
             row.finish(run, outputs[i], row.script);
     }

@@ -8,13 +8,14 @@
 
 #include "input/link_stations.h"
 #include "output/data_files.h"
+#include "output/report_series.h"
 #include "output/text_sink.h"
 #include "stats/link_estimates.h"
 #include "stats/link_totals.h"
 
 namespace linkstat {
 
-inline constexpr int output_file_count = 10;
+inline constexpr int output_file_count = 11;
 
 // The positions that the passes write to while they run; the seven plot scripts follow the HIS
 // data file.
@@ -29,6 +30,8 @@ struct finished_run {
     const link_estimates* estimates;  // both ends; valid only when `enough`
     const data_file* data_files;      // both ends
     bool enough;                      // whether the data sufficed for the statistics
+    const char* summary_date;
+    const report_series* series;  // both ends' chart series, when --html asked for them
 };
 
 struct output_row {
@@ -40,6 +43,8 @@ struct output_row {
     bool written_when_too_few;
     // Writes what the passes left to write, or null when they leave the output complete.
     void (*finish)(const finished_run& run, text_sink& out, int script);
+    bool only_with_html = false;  // written only when --html asks for it
+    bool crlf = true;             // "\n" written as CR LF
 };
 
 // Every output, in its fixed order.
@@ -58,8 +63,11 @@ std::FILE* open_output_file(const std::string& name);
 // The console message when output `index` cannot be opened, without a line end.
 std::string output_open_message(int index);
 
-// Runs the finishing writer of every output that has one, skipping those that are not written
-// when the data are too few.
-void finish_outputs(const finished_run& run, text_sink outputs[output_file_count]);
+// Whether output `index` is one of the run's: every output but those that only --html asks for.
+bool output_in_run(int index, bool html);
+
+// Runs the finishing writer of every output of the run that has one, skipping those that are
+// not written when the data are too few.
+void finish_outputs(const finished_run& run, text_sink outputs[output_file_count], bool html);
 
 }  // namespace linkstat

@@ -4,17 +4,21 @@
 #include "input/line_reader.h"
 #include "input/link_stations.h"
 #include "output/data_files.h"
+#include "output/report_series.h"
 #include "stats/link_totals.h"
 
 namespace linkstat {
 
 // Counts one report into every end whose call equals the report's and writes it to that
-// end's data file. With both calls the same text, both ends receive it.
+// end's data file, and into that end's chart series when there are series. With both calls the
+// same text, both ends receive it.
 void route_report(status_record& record, const link_stations& stations,
-                  link_totals totals[link_end_count], data_file data_files[link_end_count]);
+                  link_totals totals[link_end_count], data_file data_files[link_end_count],
+                  report_series* series = nullptr);
 
 // Routes every report of the log, from where the reader stands to the end of the log.
 void run_record_pass(status_reader& reader, const link_stations& stations,
-                     link_totals totals[link_end_count], data_file data_files[link_end_count]);
+                     link_totals totals[link_end_count], data_file data_files[link_end_count],
+                     report_series* series = nullptr);
 
 }  // namespace linkstat

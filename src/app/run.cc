@@ -16,6 +16,7 @@
 #include "input/line_reader.h"
 #include "input/station_discovery.h"
 #include "output/data_files.h"
+#include "output/report_series.h"
 #include "output/summary.h"
 #include "output/text_sink.h"
 #include "stats/link_estimates.h"
@@ -42,6 +43,8 @@ struct run_state {
     link_totals totals[link_end_count];
     link_estimates estimates[link_end_count];
     data_file data_files[link_end_count];
+    bool html;                                // --html: the report page too
+    std::unique_ptr<report_series[]> series;  // both ends, with the page only
 };
 
 void say(run_state& run, const std::string& text) {
@@ -55,6 +58,7 @@ int finish_run(run_state& run, int status) {
         status = 1;
     }
     for (int i = 0; i < run.outputs_open; ++i) {
+        if (!output_in_run(i, run.html)) continue;
         if (!sink_close(run.outputs[i])) {
             std::fprintf(run.errors, "Cannot write %s\n", run.output_names[i].c_str());
             status = 1;
@@ -81,18 +85,19 @@ bool open_log(run_state& run) {
 bool open_outputs(run_state& run) {
     for (int i = 0; i < output_file_count; ++i)
         run.output_names[i] = output_file_name(i, run.fname0);
-    if (int same = output_that_is_log(run.fname0); same >= 0) {
+    if (int same = output_that_is_log(run.fname0, run.html); same >= 0) {
         say(run,
             "Input file " + run.fname0 + " is also output file " + run.output_names[same] + ".\n");
         return false;
     }
     for (int i = 0; i < output_file_count; ++i) {
+        if (!output_in_run(i, run.html)) continue;
         std::FILE* file = open_output_file(run.output_names[i]);
         if (!file) {
             say(run, output_open_message(i));
             return false;
         }
-        open_sink(run.outputs[i], file, true);
+        open_sink(run.outputs[i], file, output_table[i].crlf);
         run.outputs_open = i + 1;
     }
     return true;
@@ -118,16 +123,17 @@ std::uint64_t log_bytes(std::FILE* log) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-// The pass in turn on one thread, or in blocks; false when a read failed.
+// The pass in turn on one thread, or in blocks; false when a read failed. The report page's
+// series are fed report by report in log order, so with the page the pass stays in turn.
 bool route_all_reports(run_state& run) {
     std::uint64_t size = log_bytes(run.input);
-    record_pass_plan plan = plan_record_pass(run.jobs, size);
+    record_pass_plan plan = plan_record_pass(run.html ? 1 : run.jobs, size);
     if (plan.workers > 1) {
         return run_block_pass(plan, fileno(run.input), size, run.stations, run.totals,
                               run.data_files);
     }
     rewind_status_reader(run.reader);
-    run_record_pass(run.reader, run.stations, run.totals, run.data_files);
+    run_record_pass(run.reader, run.stations, run.totals, run.data_files, run.series.get());
     return !run.reader.source.failed;
 }
 
@@ -147,6 +153,11 @@ int run_passes(run_state& run) {
     for (link_totals& totals : run.totals)
         reset_link_totals(totals);
     reset_link_stations(run.stations);
+    if (run.html) {
+        run.series = std::make_unique<report_series[]>(link_end_count);
+        for (int end = MY; end < link_end_count; ++end)
+            reset_report_series(run.series[end]);
+    }
     stamp_date(run);
 
     discover_link_stations(run.reader, run.stations);
@@ -157,9 +168,9 @@ int run_passes(run_state& run) {
     if (both_stations_found(run.stations) && !log_read_well(run, !route_all_reports(run))) return 1;
 
     bool enough = estimate_links(run.totals, run.estimates);
-    finished_run done{&run.console,  run.fname0,     &run.stations, run.totals,
-                      run.estimates, run.data_files, enough};
-    finish_outputs(done, run.outputs);
+    finished_run done{&run.console,   run.fname0, &run.stations, run.totals,      run.estimates,
+                      run.data_files, enough,     run.s,         run.series.get()};
+    finish_outputs(done, run.outputs, run.html);
     return 0;
 }
 
@@ -173,6 +184,7 @@ int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
     std::unique_ptr<run_state> run(new run_state);
     run->errors = errors;
     run->jobs = opts.jobs;
+    run->html = opts.html;
     open_sink(run->console, console, false);
 
     switch (take_log_name(*run, name_input, log_name)) {

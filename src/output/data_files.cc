@@ -6,7 +6,6 @@
 namespace linkstat {
 namespace {
 
-
 char* put_field(char* out, field_span field) {
     std::memcpy(out, field.text, short_field_bytes);
     return out + field.len;
@@ -44,14 +43,11 @@ int two_digits(const char* p) {
     return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
-void note_time(data_file_times& times, field_span time) {
-    if (time.len < 6) return;
-    for (int i = 0; i < 6; ++i) {
-        if (!is_digit(time.text[i])) return;
-    }
-    int t =
-        two_digits(time.text) * 3600 + two_digits(time.text + 2) * 60 + two_digits(time.text + 4);
+bool note_time(data_file_times& times, field_span time) {
+    int t = counted_seconds(time);
+    if (t < 0) return false;
     append_times(times, data_file_times{true, t, t, 0});
+    return true;
 }
 
 // "#H/M/S   mod  b tp SNR df phs ecc pwr": the quantities' labels. The HS header has one
@@ -66,6 +62,15 @@ void write_column_header(text_sink& file, link_end end) {
 }
 
 }  // namespace
+
+int counted_seconds(field_span time) {
+    if (time.len < 6) return -1;
+    for (int i = 0; i < 6; ++i) {
+        if (!is_digit(time.text[i])) return -1;
+    }
+    return two_digits(time.text) * 3600 + two_digits(time.text + 2) * 60 +
+           two_digits(time.text + 4);
+}
 
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,
                        std::string_view fname0, const char* summary_date) {
@@ -87,7 +92,7 @@ void write_data_headers(const data_file files[link_end_count], const link_statio
     }
 }
 
-void write_data_line(data_file& file, const status_record& record) {
+bool write_data_line(data_file& file, const status_record& record) {
     field_span time = record.fields[firststr];
     text_sink& sink = *file.sink;
     char* out = put_time(sink_reserve(sink, max_data_line), time);
@@ -100,7 +105,7 @@ void write_data_line(data_file& file, const status_record& record) {
     if (sink.crlf) *out++ = '\r';
     *out++ = '\n';
     sink_commit(sink, out);
-    note_time(file.times, time);
+    return note_time(file.times, time);
 }
 
 void append_times(data_file_times& times, const data_file_times& later) {
@@ -109,7 +114,7 @@ void append_times(data_file_times& times, const data_file_times& later) {
         times = later;
         return;
     }
-    times.midnights += later.midnights + (later.first < times.last - seconds_per_day / 2 ? 1 : 0);
+    times.midnights += later.midnights + (is_next_day(times.last, later.first) ? 1 : 0);
     times.last = later.last;
 }
 

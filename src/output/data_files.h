@@ -2,6 +2,7 @@
 // column layout that gnuplot reads against the time of day.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "input/link_stations.h"
@@ -28,6 +29,15 @@ constexpr int data_column(quantity q) {
     return 3 + q;
 }
 
+// The seconds of the day of a time that counts, or -1 for one that does not.
+int counted_seconds(field_span time);
+
+// Whether counted time `t`, following counted time `last`, starts the next day: it lies more
+// than 12 hours earlier.
+inline bool is_next_day(int last, int t) {
+    return t < last - seconds_per_day / 2;
+}
+
 // Room that writing one data line reserves in its sink: the time pairs, the modulation and the
 // quantities with their blanks (each copied as its whole 16-byte slot), CR LF.
 inline constexpr std::size_t max_data_line = 8 + (1 + quantity_count) * (1 + short_field_bytes) + 2;
@@ -52,8 +62,14 @@ void write_data_headers(const data_file files[link_end_count], const link_statio
                         std::string_view fname0, const char* summary_date);
 
 // One data line: the time as HH/MM/SS, the modulation, then each quantity's field as it
-// stands. A counted time is noted in the file's times.
-void write_data_line(data_file& file, const status_record& record);
+// stands. A counted time is noted in the file's times; returns whether the time counted.
+bool write_data_line(data_file& file, const status_record& record);
+
+// The last counted time on the file's time line: its seconds of the day plus a day for each
+// midnight passed before it.
+inline std::int64_t last_time_line_seconds(const data_file_times& times) {
+    return times.last + std::int64_t{seconds_per_day} * times.midnights;
+}
 
 // Adds the times of a later part of the data file: a midnight more where its first counted
 // time lies more than 12 hours before the last one so far.

@@ -41,12 +41,12 @@ void write_estimate_line(text_sink& out, int end, const quantity_info& q, double
     write_estimate_label(out, "E", end, q);
     sink_write(out, q.gap);
     sink_write(out, "= ");
-    write_real(out, mean, q.mean_width, q.mean_decimals);
+    write_estimate_value(out, q, mean, false);
     sink_write(out, q.unit);
     sink_write(out, ", ");
     write_estimate_label(out, "sd", end, q);
     sink_write(out, " = ");
-    write_real(out, sd, q.sd_width, q.sd_decimals);
+    write_estimate_value(out, q, sd, true);
     sink_write(out, q.unit);
     sink_write(out, "\n");
 }
@@ -105,6 +105,11 @@ void write_modulation_counts(text_sink& out, const link_totals totals[link_end_c
 }
 
 }  // namespace
+
+void write_estimate_value(text_sink& out, const quantity_info& q, double value, bool deviation) {
+    write_real(out, value, deviation ? q.sd_width : q.mean_width,
+               deviation ? q.sd_decimals : q.mean_decimals);
+}
 
 void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view fname0,
                           const link_stations& stations, const char* summary_date) {

@@ -15,6 +15,10 @@ namespace linkstat {
 void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view fname0,
                           const link_stations& stations, const char* summary_date);
 
+// A quantity's mean, or with `deviation` its standard deviation, in the summary's digits and
+// padding, without the unit.
+void write_estimate_value(text_sink& out, const quantity_info& q, double value, bool deviation);
+
 // The 23 body lines into one sink.
 void write_summary_lines(text_sink& out, const link_stations& stations,
                          const link_totals totals[link_end_count],

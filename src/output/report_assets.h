@@ -1,0 +1,15 @@
+// The files that the report page carries inside it, embedded into the program when it is built
+// (cmake/embed_files.cmake), so that nothing is looked up at run time.
+#pragma once
+
+#include <string_view>
+
+namespace linkstat {
+
+std::string_view uplot_script();   // third_party/uplot/uPlot.iife.min.js
+std::string_view uplot_style();    // third_party/uplot/uPlot.min.css
+std::string_view uplot_license();  // third_party/uplot/LICENSE
+std::string_view page_script();    // src/output/report_page.js
+std::string_view page_style();     // src/output/report_page.css
+
+}  // namespace linkstat

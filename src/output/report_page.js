@@ -1,0 +1,234 @@
+// The report page's charts: one uPlot chart per quantity and one for each end's modulation, all
+// on one shared time line, built from the page's inline data. When every chart is built the
+// body says so in data-ready, and data-errors holds any error the page met.
+(function () {
+  "use strict";
+  var body = document.body;
+  var errors = [];
+  function noteError(text) {
+    errors.push(String(text));
+    body.setAttribute("data-errors", errors.join(" | "));
+  }
+  window.addEventListener("error", function (e) { noteError(e.message); });
+
+  var colors = ["#1f66b0", "#c8511b"];
+  var bandColors = ["rgba(31,102,176,0.15)", "rgba(200,81,27,0.15)"];
+  var codes = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+  // Three characters of six bits per value, "~~~" for none.
+  function decodeValues(text) {
+    var values = new Array(text.length / 3);
+    for (var i = 0, k = 0; k < text.length; ++i, k += 3) {
+      if (text.charAt(k) === "~") { values[i] = null; continue; }
+      var v = codes.indexOf(text.charAt(k)) * 4096 + codes.indexOf(text.charAt(k + 1)) * 64 +
+              codes.indexOf(text.charAt(k + 2));
+      values[i] = v - 32768;
+    }
+    return values;
+  }
+
+  // The first x, then differences to the one before.
+  function decodeTimes(text, start) {
+    if (text === "") return [];
+    var parts = text.split(","), x = [], at = start;
+    for (var i = 0; i < parts.length; ++i) { at += Number(parts[i]); x.push(at); }
+    return x;
+  }
+
+  function two(n) { return (n < 10 ? "0" : "") + n; }
+
+  // HH:MM:SS of the day, then "+N d" on the days after the first.
+  function timeText(seconds) {
+    var s = Math.round(seconds), day = Math.floor(s / 86400), t = s - day * 86400;
+    var text = two(Math.floor(t / 3600)) + ":" + two(Math.floor(t / 60) % 60) + ":" + two(t % 60);
+    return day > 0 ? text + " +" + day + " d" : text;
+  }
+
+  // One end's points as columns: x, then each value's least and greatest, then the XX marks;
+  // in time order, with an empty row where a gap breaks the line.
+  function endColumns(end, valueCount) {
+    var x = decodeTimes(end.x, end.start);
+    var mins = end.min.map(decodeValues);
+    var maxs = end.max ? end.max.map(decodeValues) : mins;
+    var order = x.map(function (_, i) { return i; });
+    order.sort(function (a, b) { return x[a] - x[b] || a - b; });
+    var columns = [[]];
+    for (var v = 0; v < 2 * valueCount + 1; ++v) columns.push([]);
+    function push(xValue, i) {
+      columns[0].push(xValue);
+      for (var v = 0; v < valueCount; ++v) {
+        columns[1 + 2 * v].push(i < 0 ? null : mins[v][i]);
+        columns[2 + 2 * v].push(i < 0 ? null : maxs[v][i]);
+      }
+      columns[1 + 2 * valueCount].push(i < 0 ? null : (end.flags.charCodeAt(i) - 48) & 1 ? 1 : null);
+    }
+    for (var n = 0; n < order.length; ++n) {
+      var i = order[n];
+      push(x[i], i);
+      var gap = (end.flags.charCodeAt(i) - 48) & 2;
+      if (gap && n + 1 < order.length) push((x[i] + x[order[n + 1]]) / 2, -1);
+    }
+    return columns;
+  }
+
+  // The value shown for a series at the cursor: its own, or the one before when the other end
+  // reported at that moment, but never across a gap.
+  function valueAt(u, si, idx, format) {
+    var data = u.data[si];
+    for (var i = idx, steps = 0; i >= 0 && steps < 200; --i, ++steps) {
+      if (data[i] === null) return "--";
+      if (data[i] !== undefined) return format(data[i]);
+    }
+    return "--";
+  }
+
+  var data = JSON.parse(document.getElementById("linkstat-data").textContent);
+  var valueCount = data.values;
+  var ends = data.ends;
+  var tables = ends.map(function (end) { return endColumns(end, valueCount); });
+  var modes = tables.map(function (t) { return t.map(function (_, i) { return i === 0 ? 0 : 1; }); });
+  var joined = uPlot.join(tables, modes);
+  var perEnd = 2 * valueCount + 1;
+  // Column of value v's least (or greatest) of end e in the joined table.
+  function column(e, v, greatest) { return 1 + e * perEnd + 2 * v + (greatest ? 1 : 0); }
+  function xxColumn(e) { return 1 + e * perEnd + 2 * valueCount; }
+
+  var charts = [];
+  var syncing = false;
+  var holder = document.getElementById("charts");
+  function chartWidth() { return Math.max(280, holder.clientWidth); }
+
+  var xAxis = {
+    space: 80,
+    incrs: [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200,
+            86400, 172800, 604800],
+    values: function (u, splits) { return splits.map(timeText); }
+  };
+
+  function chartOptions(title, unit, seriesList, columns, extra) {
+    var opts = {
+      width: chartWidth(),
+      height: 220,
+      cursor: { sync: { key: "linkstat", setSeries: false }, drag: { x: true, y: false } },
+      scales: { x: { time: false } },
+      legend: { live: true },
+      series: [{ label: "time", value: function (u, v) { return v == null ? "--" : timeText(v); } }]
+        .concat(seriesList),
+      axes: [xAxis, { label: unit ? title + " (" + unit + ")" : title, size: 60 }],
+      bands: [],
+      hooks: { setScale: [function (u, key) {
+        if (key !== "x" || syncing) return;
+        syncing = true;
+        charts.forEach(function (other) {
+          if (other !== u) other.setScale("x", { min: u.scales.x.min, max: u.scales.x.max });
+        });
+        syncing = false;
+      }] }
+    };
+    if (extra) extra(opts);
+    return { opts: opts, columns: columns };
+  }
+
+  // A line for each of `which` ends, or with thinned points a band between each end's least
+  // and greatest.
+  function valueSeries(v, which, stepped) {
+    var built = { list: [], columns: [], bands: [] };
+    which.forEach(function (e) {
+      var end = ends[e];
+      var paths = stepped ? uPlot.paths.stepped({ align: 1 }) : undefined;
+      var format = function (value) { return stepped ? data.modulations[value] : String(value); };
+      var line = function (label, c) {
+        built.columns.push(c);
+        var si = built.columns.length;
+        built.list.push({ label: label, stroke: colors[e], width: 1.5, paths: paths,
+                          points: { show: false },
+                          value: function (u, raw, s, idx) {
+                            return idx == null ? "--" : valueAt(u, si, idx, format);
+                          } });
+        return si;
+      };
+      if (end.max) {
+        var hi = line(end.call + " max", column(e, v, true));
+        var lo = line(end.call + " min", column(e, v, false));
+        built.bands.push({ series: [hi, lo], fill: bandColors[e] });
+      } else {
+        line(end.call, column(e, v, false));
+      }
+    });
+    return built;
+  }
+
+  // The XX marks of every end along the top of a chart, one row per end, on a scale of their
+  // own.
+  function addMarks(built) {
+    ends.forEach(function (end, e) {
+      built.columns.push(xxColumn(e));
+      var si = built.columns.length;
+      built.list.push({ label: end.call + " XX", scale: "xx" + e, stroke: colors[e],
+                        paths: function () { return null; },
+                        points: { show: true, size: 7, stroke: colors[e], fill: colors[e] },
+                        value: function (u, raw, s, idx) {
+                          return idx != null && u.data[si][idx] ? "XX" : "--";
+                        } });
+    });
+    return function (opts) {
+      ends.forEach(function (_, e) { opts.scales["xx" + e] = { range: [0, 1.04 + 0.08 * e] }; });
+    };
+  }
+
+  function addChart(title, unit, built, extra) {
+    var section = document.createElement("section");
+    section.className = "chart";
+    var heading = document.createElement("h3");
+    heading.textContent = unit ? title + " (" + unit + ")" : title;
+    section.appendChild(heading);
+    holder.appendChild(section);
+    var made = chartOptions(title, unit, built.list, built.columns, extra);
+    made.opts.bands = built.bands;
+    var chartData = [joined[0]].concat(made.columns.map(function (c) { return joined[c]; }));
+    charts.push(new uPlot(made.opts, chartData, section));
+  }
+
+  function modulationAxis(opts) {
+    var names = data.modulations;
+    opts.scales.y = { range: [-0.5, names.length - 0.5] };
+    opts.axes[1].splits = function () { return names.map(function (_, i) { return i; }); };
+    opts.axes[1].values = function (u, splits) {
+      return splits.map(function (s) { return names[s]; });
+    };
+  }
+
+  function build() {
+    var all = ends.map(function (_, e) { return e; });
+    data.charts.forEach(function (chart) {
+      var built = valueSeries(chart.value, all, false);
+      var extra = chart.xx ? addMarks(built) : null;
+      addChart(chart.title, chart.unit, built, extra);
+    });
+    ends.forEach(function (end, e) {
+      addChart("Modulation of " + end.call, "", valueSeries(data.modulation_value, [e], true),
+               modulationAxis);
+    });
+  }
+
+  try {
+    build();
+  } catch (e) {
+    noteError(e && e.message ? e.message : e);
+  }
+  window.addEventListener("resize", function () {
+    charts.forEach(function (u) { u.setSize({ width: chartWidth(), height: 220 }); });
+  });
+  var printWidth = 680;
+  window.addEventListener("beforeprint", function () {
+    charts.forEach(function (u) { u.setSize({ width: printWidth, height: 200 }); });
+  });
+  window.addEventListener("afterprint", function () {
+    charts.forEach(function (u) { u.setSize({ width: chartWidth(), height: 220 }); });
+  });
+  // For whoever looks at the page from outside it (the browser tests do).
+  window.linkstatCharts = charts;
+  body.setAttribute("data-charts", String(charts.length));
+  body.setAttribute("data-requests", String(performance.getEntriesByType("resource").length));
+  body.setAttribute("data-ready", "yes");
+})();

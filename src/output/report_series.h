@@ -1,0 +1,56 @@
+// The report page's chart series of one link end, gathered while the reports are routed: a fixed
+// number of buckets, each holding the least and greatest value of the reports it stands for.
+#pragma once
+
+#include <cstdint>
+
+#include "output/data_files.h"
+#include "stats/link_totals.h"
+
+namespace linkstat {
+
+// Points a series may have; past that, neighbouring buckets are merged in pairs.
+inline constexpr int series_points = 4000;
+
+// The charted values of a report: the seven quantities, then the modulation in use.
+inline constexpr int modulation_value = quantity_count;
+inline constexpr int series_value_count = quantity_count + 1;
+
+// More seconds than this between two reports of an end break the line between them.
+inline constexpr int series_gap_seconds = 60;
+
+struct series_bucket {
+    std::int64_t x;  // time line seconds of its first report: time of day + 86400 per day
+    // Least and greatest of each value; min > max where there was none (an ecc of only "XX").
+    // The modulation is 1 + its index among the names, 0 for any other text.
+    std::int16_t min[series_value_count];
+    std::int16_t max[series_value_count];
+    bool XX;   // some report's ecc was "XX"
+    bool gap;  // more than a minute without a report lies after its first report, before the
+               // next bucket
+};
+
+struct report_series {
+    series_bucket buckets[series_points];
+    int count;              // buckets in use
+    std::int64_t width;     // reports per bucket: 1, then doubled at each merge
+    std::int64_t filled;    // reports in the last bucket
+    std::int64_t left_out;  // reports whose time does not count
+    std::int64_t last_x;    // time line seconds of the last report that counted
+};
+
+// Empties the series.
+void reset_report_series(report_series& series);
+
+// Adds one report of the end, in log order. `counted` says whether its time counts; `times` are
+// its data file's, with the report already noted, and so give its place on the time line by
+// the same day rule as the plot scripts.
+void add_series_report(report_series& series, bool counted, const data_file_times& times,
+                       const report_values& values);
+
+// Whether a bucket stands for more than one report.
+inline bool series_thinned(const report_series& series) {
+    return series.width > 1;
+}
+
+}  // namespace linkstat

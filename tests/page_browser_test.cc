@@ -1,0 +1,266 @@
+// The report page in a real browser: headless Chromium loads it from a file and dumps the DOM
+// that the page's own script leaves. The script marks the body when every chart is built and
+// records any error; the numbers of the page's tables are held against the summary file.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_helpers.h"
+
+namespace linkstat_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int chart_count = 9;  // seven quantities and each end's modulation
+
+// The headless browser on the PATH: Debian's chromium-headless-shell, or a full Chromium.
+std::string browser() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
+        std::size_t start = 0;
+        while (start <= dirs.size()) {
+            std::size_t end = dirs.find(':', start);
+            if (end == std::string::npos) end = dirs.size();
+            fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+            start = end + 1;
+        }
+    }
+    return "";
+}
+
+// The DOM of `page` once its scripts have run, as the browser serializes it.
+std::string dumped_dom(const scratch_dir& dir, const fs::path& page) {
+    std::string command = shell_quote(browser()) +
+                          " --headless --disable-gpu --no-first-run --disable-background-networking"
+                          " --disable-component-update --disable-sync --user-data-dir=" +
+                          shell_quote(dir.at("profile").string());
+    // Chromium's sandbox refuses to start as root, which is how CI runs.
+    if (geteuid() == 0) command += " --no-sandbox";
+    fs::path dom = dir.at("dom.html");
+    // Virtual time runs until the page's timers are done, so that a dump sees their work.
+    command += " --virtual-time-budget=5000 --dump-dom " +
+               shell_quote("file://" + fs::absolute(page).string()) + " >" +
+               shell_quote(dom.string()) + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return read_file(dom);
+}
+
+std::string body_tag(const std::string& dom) {
+    std::smatch m;
+    return std::regex_search(dom, m, std::regex("<body[^>]*>")) ? m.str() : "";
+}
+
+void expect_every_chart_without_error(const std::string& dom) {
+    std::string body = body_tag(dom);
+    EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
+    EXPECT_NE(body.find("data-charts=\"" + std::to_string(chart_count) + "\""), std::string::npos)
+        << body;
+    EXPECT_NE(body.find("data-requests=\"0\""), std::string::npos) << body;
+    EXPECT_EQ(body.find("data-errors"), std::string::npos) << body;
+    EXPECT_EQ(occurrences(dom, "<canvas"), static_cast<std::size_t>(chart_count));
+}
+
+using rows = std::vector<std::vector<std::string>>;
+
+// The cells of every row of the page's number tables, in page order, without blanks.
+rows table_numbers(const std::string& dom) {
+    rows found;
+    std::regex table("<table class=\"numbers\">([\\s\\S]*?)</table>");
+    std::regex row("<tr><th>[^<]*</th>((?:<td>[^<]*</td>)+)</tr>");
+    std::regex cell("<td>\\s*([^<]*?)\\s*</td>");
+    for (std::sregex_iterator t(dom.begin(), dom.end(), table), end; t != end; ++t) {
+        std::string inside = (*t)[1];
+        for (std::sregex_iterator r(inside.begin(), inside.end(), row); r != end; ++r) {
+            std::string cells = (*r)[1];
+            found.emplace_back();
+            for (std::sregex_iterator c(cells.begin(), cells.end(), cell); c != end; ++c)
+                found.back().push_back((*c)[1]);
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> all_matches(const std::string& text, const std::string& pattern,
+                                     int group) {
+    std::vector<std::string> found;
+    std::regex re(pattern);
+    for (std::sregex_iterator m(text.begin(), text.end(), re), end; m != end; ++m)
+        found.push_back((*m)[group]);
+    return found;
+}
+
+// The same rows read from the summary file: each quantity's means and deviations of both ends,
+// then the report counts, XX counts, maxima and modulation counts.
+rows summary_numbers(const std::string& sum) {
+    rows expected;
+    std::string number = "(-?[0-9]+\\.[0-9]+)";
+    std::vector<std::string> means = all_matches(sum, "E\\([A-Z]+_\\w+\\) += *" + number, 1);
+    std::vector<std::string> sds = all_matches(sum, "sd\\([A-Z]+_\\w+\\) = *" + number, 1);
+    for (std::size_t i = 0; i + 1 < means.size(); i += 2)
+        expected.push_back({means[i], sds[i], means[i + 1], sds[i + 1]});
+    auto pair_row = [&](const std::string& pattern, int group) {
+        expected.push_back(all_matches(sum, pattern, group));
+    };
+    pair_row("Number of reports on .* = ([0-9]+)", 1);
+    pair_row("exceeded ([0-9]+) time", 1);
+    pair_row("throughput = ([0-9]+) cps", 1);
+    pair_row("SNR = (-?[0-9]+) dB", 1);
+    std::vector<std::string> modulation_lines = all_matches(sum, "(MY|HS):(( [0-9]+ \\S+)+)", 2);
+    for (int m = 0; m < 6; ++m) {
+        expected.emplace_back();
+        for (const std::string& line : modulation_lines)
+            expected.back().push_back(all_matches(line, " ([0-9]+) \\S+", 1).at(m));
+    }
+    return expected;
+}
+
+class PageInBrowser : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A cross-built program writes the same bytes (the page tests hold them); the browser
+        // is the build machine's and runs once, natively.
+        if (std::string(LINKSTAT_EMULATOR) != "") GTEST_SKIP() << "the native build loads pages";
+        ASSERT_NE(browser(), "") << "no headless Chromium (Debian: chromium-headless-shell)";
+    }
+};
+
+TEST_F(PageInBrowser, BuildsEveryChartAndShowsTheSummarysNumbers) {
+    scratch_dir dir;
+    fs::copy_file(source_path("examples/sample.log"), dir.at("sample.log"));
+    run_result run = run_linkstat(dir, "", {"--html", "sample.log"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string dom = dumped_dom(dir, dir.at("sample.l.html"));
+    expect_every_chart_without_error(dom);
+    rows expected = summary_numbers(read_file(dir.at("sample.l.sum")));
+    ASSERT_EQ(expected.size(), 7u + 4u + 6u) << "the summary's layout is not the one read here";
+    EXPECT_EQ(table_numbers(dom), expected);
+}
+
+TEST_F(PageInBrowser, BuildsItsChartsFromFewOrNoReports) {
+    struct test_case {
+        const char* what;
+        std::string log;
+    };
+    const std::vector<test_case> cases = {
+        {"empty log", ""},
+        {"one end only", report("080000 DL1ABC BPSM 1 100 10 -4 10 20 50") +
+                             report("080004 DL1ABC BPSM 1 100 10 -4 10 XX 50")},
+        {"too few, no time that counts at one end",
+         report("080000 DL1ABC BPSM 1 100 10 -4 10 20 50") +
+             report("08:00 W1XYZ BPSM 0 50 -2 5 -10 XX 80")},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        write_file(dir.at("few.log"), c.log);
+        run_result run = run_linkstat(dir, "", {"--html", "few.log"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        expect_every_chart_without_error(dumped_dom(dir, dir.at("few.log.html")));
+    }
+}
+
+TEST_F(PageInBrowser, RunsNoScriptFromHostileNames) {
+    const std::string typed =
+        "\"><img src=x onerror=\"document.body.setAttribute('data-canary','img')\">.log";
+    const std::string my = "</script>", hs = "<b>&amp;";
+    std::string log;
+    for (int i = 0; i < 6; ++i) {
+        std::string time = "1000" + std::to_string(10 + i);
+        log += report(time + " " + (i % 2 ? hs : my) + " QPSM 1 100 10 -4 10 20 50");
+    }
+    scratch_dir dir;
+    write_file(dir.at(typed), log);
+    run_result run = run_linkstat(dir, "", {"--html", typed});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string dom = dumped_dom(dir, dir.at(typed.substr(0, 8) + ".html"));
+    expect_every_chart_without_error(dom);
+    EXPECT_EQ(body_tag(dom).find("data-canary"), std::string::npos);
+    EXPECT_EQ(occurrences(dom, "<img"), 0u);
+    EXPECT_EQ(occurrences(dom, "<b>"), 0u);
+    // As text: the header, and the charts' legends, which take the calls from the page's data.
+    EXPECT_NE(dom.find("<h1>CLOVER link status: \"&gt;&lt;img src=x onerror=\"document.body."
+                       "setAttribute('data-canary','img')\"&gt;.log</h1>"),
+              std::string::npos);
+    EXPECT_GE(occurrences(dom, "&lt;/script&gt;"), static_cast<std::size_t>(chart_count));
+    EXPECT_GE(occurrences(dom, "&lt;b&gt;&amp;amp;"), static_cast<std::size_t>(chart_count));
+}
+
+// A probe added to a copy of the page: zooms the first chart, moves its cursor, then
+// double-clicks it, and writes down what every chart shows after each step.
+const std::string probe = R"(<script>
+(function () {
+  var charts = window.linkstatCharts, first = charts[0], body = document.body;
+  function ranges() {
+    return charts.map(function (u) { return u.scales.x.min + "-" + u.scales.x.max; }).join(" ");
+  }
+  // uPlot draws the changes a moment later: each step waits for the one before.
+  var steps = [
+    function () {
+      full = ranges();
+      min = first.data[0][10];
+      max = first.data[0][40];
+      first.setScale("x", { min: min, max: max });
+    },
+    function () {
+      body.setAttribute("data-zoomed", ranges());
+      body.setAttribute("data-wanted", charts.map(function () { return min + "-" + max; }).join(" "));
+      // Fired and passed on to the other charts, as a moving mouse does.
+      first.setCursor({ left: first.valToPos((min + max) / 2, "x"), top: 10 }, true, true);
+    },
+    function () {
+      body.setAttribute("data-cursor", charts.map(function (u) {
+        // The ends' lines; an XX mark shows only where there is one.
+        return u.legend.values.slice(1, 3).map(function (v) { return v._; }).join("|");
+      }).join(" "));
+      first.over.dispatchEvent(new MouseEvent("dblclick", { bubbles: true }));
+    },
+    function () { body.setAttribute("data-reset", String(ranges() === full)); }
+  ];
+  var full, min, max;
+  (function next(i) {
+    if (i === steps.length) return;
+    steps[i]();
+    setTimeout(function () { next(i + 1); }, 50);
+  })(0);
+})();
+</script>
+)";
+
+std::string attribute(const std::string& tag, const std::string& name) {
+    std::smatch m;
+    std::regex re(" " + name + "=\"([^\"]*)\"");
+    return std::regex_search(tag, m, re) ? m[1].str() : "<none>";
+}
+
+TEST_F(PageInBrowser, ChartsShareOneTimeLine) {
+    scratch_dir dir;
+    fs::copy_file(source_path("examples/sample.log"), dir.at("sample.log"));
+    run_result run = run_linkstat(dir, "", {"--html", "sample.log"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string page = read_file(dir.at("sample.l.html"));
+    std::size_t end = page.rfind("</body>");
+    ASSERT_NE(end, std::string::npos);
+    write_file(dir.at("probed.html"), page.insert(end, probe));
+    std::string body = body_tag(dumped_dom(dir, dir.at("probed.html")));
+    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+    // Zooming one chart zooms every chart to the same range.
+    EXPECT_EQ(attribute(body, "data-zoomed"), attribute(body, "data-wanted"));
+    // The cursor of one shows the value of each end in every chart.
+    std::string cursor = attribute(body, "data-cursor");
+    EXPECT_EQ(occurrences(cursor, " ") + 1, static_cast<std::size_t>(chart_count)) << cursor;
+    EXPECT_EQ(cursor.find("--"), std::string::npos) << cursor;
+    // A double-click shows the whole session again, in every chart.
+    EXPECT_EQ(attribute(body, "data-reset"), "true");
+}
+
+}  // namespace
+}  // namespace linkstat_test
