@@ -1,8 +1,7 @@
 // libFuzzer target: any bytes go through the whole run as the log, from the typed name to the
-// last plot script, in a scratch directory of its own. Each input runs as it is and behind a
-// comment line that puts it across the end of the reader's first buffer fill, which must write
-// the same outputs; and, without the report page, with one worker and with three workers on
-// blocks of a few bytes, which must write the same outputs too.
+// last plot script, in a scratch directory of its own. Each input runs three times: as it is,
+// behind a comment line that puts it across the end of the reader's first buffer fill, and with
+// three workers on blocks of a few bytes; all three runs must write the same outputs.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -65,7 +64,7 @@ void write_log(const std::string& bytes) {
 
 // Everything a run leaves: its console text and the eleven outputs, the run's date blanked out
 // so that two runs can be compared.
-std::string run_on(const std::string& log, int jobs = 1, bool html = true) {
+std::string run_on(const std::string& log, int jobs = 1) {
     for (const char* name : output_names)
         std::remove(name);
     write_log(log);
@@ -78,11 +77,10 @@ std::string run_on(const std::string& log, int jobs = 1, bool html = true) {
     std::FILE* errors = open_memstream(&err, &err_size);
     if (!name_input || !console || !errors) fail("cannot open the standard streams", "");
 
-    // With the report page, so that its series and escapes see every kind of log too; the
-    // runs in blocks go without it, since the page keeps the pass on one thread.
+    // With the report page, so that its series and escapes see every kind of log too.
     linkstat::options opts;
     opts.jobs = jobs;
-    opts.html = html;
+    opts.html = true;
     int status = linkstat::run_linkstat(name_input, console, errors, opts);
     std::fclose(name_input);
     std::fclose(console);
@@ -183,14 +181,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The first byte picks the block size, so that short inputs span many blocks.
-    std::string one = run_on(log, 1, false);
     std::string block = std::to_string(size ? 1 + data[0] % 61 : 1);
     setenv("LINKSTAT_BLOCK_BYTES", block.c_str(), 1);
-    std::string in_blocks = run_on(log, 3, false);
+    std::string in_blocks = run_on(log, 3);
     unsetenv("LINKSTAT_BLOCK_BYTES");
-    if (in_blocks != one) {
+    if (in_blocks != plain) {
         fail("three workers on small blocks give other outputs",
-             "blocks of " + block + "\none worker:\n" + one + "\nthree workers:\n" + in_blocks);
+             "blocks of " + block + "\none worker:\n" + plain + "\nthree workers:\n" + in_blocks);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
-// The record pass in blocks gives the bytes of the pass in turn: every output and the console
-// the same for 1, 2, 3 and 8 workers, with blocks small enough (LINKSTAT_BLOCK_BYTES) that
-// short logs span many of them, and at the real block size on a log large enough for threads.
+// The record pass in blocks gives the bytes of the pass in turn: every output (the report page
+// too) and the console the same for 1, 2, 3 and 8 workers, with blocks small enough
+// (LINKSTAT_BLOCK_BYTES) that short logs span many of them, and at the real block size on a log
+// large enough for threads.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,23 +24,30 @@ struct run_outputs {
     bool operator==(const run_outputs&) const = default;
 };
 
-run_outputs run_with_jobs(const std::string& log, int jobs, const std::string& block_bytes) {
+run_outputs run_with_jobs(const std::string& log, int jobs, const std::string& block_bytes,
+                          bool html = true) {
     scratch_dir dir;
     write_file(dir.at("link.log"), log);
     if (block_bytes.empty())
         unsetenv("LINKSTAT_BLOCK_BYTES");
     else
         setenv("LINKSTAT_BLOCK_BYTES", block_bytes.c_str(), 1);
-    run_result run = run_linkstat(dir, "", {"-j", std::to_string(jobs), "link.log"});
+    std::vector<std::string> args = {"-j", std::to_string(jobs), "link.log"};
+    if (html) args.insert(args.begin(), "--html");
+    run_result run = run_linkstat(dir, "", args);
     unsetenv("LINKSTAT_BLOCK_BYTES");
     return {run.status, undated(run.out), run.err, undated_files_in(dir.run())};
 }
 
-// Holds the runs with 2, 3 and 8 workers to the run with one, for each block size.
+// Holds the runs with 2, 3 and 8 workers to the run with one, for each block size, with the
+// report page (whose chart series the writer feeds in log order) and once without it.
 void expect_same_for_every_worker_count(const std::string& log,
                                         const std::vector<std::string>& block_sizes) {
     const run_outputs one = run_with_jobs(log, 1, "");
-    ASSERT_EQ(one.files.size(), 11u) << one.out << one.err;
+    ASSERT_EQ(one.files.size(), 12u) << one.out << one.err;
+    const run_outputs one_plain = run_with_jobs(log, 1, "", false);
+    EXPECT_TRUE(run_with_jobs(log, 3, block_sizes.front(), false) == one_plain)
+        << "without the page";
     for (const std::string& block : block_sizes) {
         for (int jobs : {2, 3, 8}) {
             SCOPED_TRACE(std::to_string(jobs) + " workers, blocks of " +

@@ -18,7 +18,9 @@ namespace {
 // so the lines that lie within the range give at most 4/3 of its bytes, and the last one one
 // line more; each write reserves max_data_line.
 constexpr std::size_t range_bytes_most = record_block_bytes / ranges_per_block;
-static_assert(data_line_growth * 3 <= 39, "a data line is at most 4/3 of its report's line");
+constexpr std::size_t min_report_bytes = 39;
+static_assert(data_line_growth * 3 <= min_report_bytes,
+              "a data line is at most 4/3 of its report's line");
 static_assert(range_bytes_most / 3 * 4 + 3 * max_data_line <= sink_buffer_size,
               "a range's data lines fit the sink");
 
@@ -36,8 +38,9 @@ struct alignas(64) block_result {
     std::size_t ranges;                                 // the ranges read
     data_file files[link_end_count];
     link_totals totals[link_end_count];
-    bool failed;     // a read failed
-    bool ended_log;  // a Ctrl-Z ended the log within the block
+    series_notes notes;  // the block's reports for the chart series, when there are series
+    bool failed;         // a read failed
+    bool ended_log;      // a Ctrl-Z ended the log within the block
 };
 
 // Each worker reads through a buffer of its own, which stays in its processor's cache; only
@@ -51,12 +54,13 @@ status_reader& worker_reader() {
 // Routes the reports of one block, range by range; the last block's last range reads on to
 // the log's end, wherever that is by now.
 void route_block(block_result& block, int fd, std::uint64_t start, std::size_t block_bytes,
-                 bool last_block, const link_stations& stations) {
+                 bool last_block, const link_stations& stations, bool noted) {
     for (int end = MY; end < link_end_count; ++end) {
         block.files[end] = {{}, nullptr, {}};
         reset_link_totals(block.totals[end]);
     }
     status_reader& reader = worker_reader();
+    block.notes.count = 0;
     std::size_t range = (block_bytes + ranges_per_block - 1) / ranges_per_block;
     block.ranges = 0;
     for (std::size_t r = 0; r < ranges_per_block; ++r) {
@@ -69,7 +73,9 @@ void route_block(block_result& block, int fd, std::uint64_t start, std::size_t b
             block.files[end].sink = &block.lines[r][end];
         }
         block.ranges = r + 1;
-        if (begun) run_record_pass(reader, stations, block.totals, block.files);
+        if (begun)
+            run_record_pass(reader, stations, block.totals, block.files, nullptr,
+                            noted ? &block.notes : nullptr);
         if (!reader.source.at_limit) break;
     }
     block.failed = reader.source.failed;
@@ -78,7 +84,11 @@ void route_block(block_result& block, int fd, std::uint64_t start, std::size_t b
 
 // Adds one block's result to the pass's; false when the log ends with it.
 bool merge_block(const block_result& block, link_totals totals[link_end_count],
-                 data_file data_files[link_end_count]) {
+                 data_file data_files[link_end_count], report_series* series) {
+    if (series) {
+        data_file_times times[link_end_count] = {data_files[MY].times, data_files[HS].times};
+        replay_series_notes(block.notes, series, times);
+    }
     for (int end = MY; end < link_end_count; ++end) {
         for (std::size_t r = 0; r < block.ranges; ++r) {
             const text_sink& lines = block.lines[r][end];
@@ -116,19 +126,27 @@ record_pass_plan plan_record_pass(int jobs, std::uint64_t log_bytes) {
 
 bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_bytes,
                     const link_stations& stations, link_totals totals[link_end_count],
-                    data_file data_files[link_end_count]) {
+                    data_file data_files[link_end_count], report_series* series) {
     std::size_t count =
         static_cast<std::size_t>((log_bytes + plan.block_bytes - 1) / plan.block_bytes);
     if (count == 0) return true;
     std::size_t slots = slots_per_worker * static_cast<std::size_t>(plan.workers);
     // Left unfilled: a block's buffers are written before they are read.
     std::unique_ptr<block_result[]> results(new block_result[slots]);
+    // Room for each block's notes: every report line but the last lies within the block, and
+    // each goes to two ends at most.
+    std::size_t notes_per_block = 2 * (plan.block_bytes / min_report_bytes + 1);
+    std::unique_ptr<series_note[]> notes(series ? new series_note[slots * notes_per_block]
+                                                : nullptr);
+    for (std::size_t slot = 0; slot < slots; ++slot)
+        results[slot].notes = {series ? &notes[slot * notes_per_block] : nullptr, 0};
     bool failed = false;
     run_ordered(
         plan.workers, count, slots,
         [&](std::size_t item, std::size_t slot) {
             std::uint64_t start = std::uint64_t{item} * plan.block_bytes;
-            route_block(results[slot], fd, start, plan.block_bytes, item + 1 == count, stations);
+            route_block(results[slot], fd, start, plan.block_bytes, item + 1 == count, stations,
+                        series != nullptr);
         },
         [&](std::size_t, std::size_t slot) {
             const block_result& block = results[slot];
@@ -136,7 +154,7 @@ bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_byte
                 failed = true;
                 return false;
             }
-            return merge_block(block, totals, data_files);
+            return merge_block(block, totals, data_files, series);
         });
     return !failed;
 }

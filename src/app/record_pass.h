@@ -10,15 +10,15 @@
 namespace linkstat {
 
 // Counts one report into every end whose call equals the report's and writes it to that
-// end's data file, and into that end's chart series when there are series. With both calls the
-// same text, both ends receive it.
+// end's data file, and into that end's chart series when there are series, or into the notes
+// for them when there are notes. With both calls the same text, both ends receive it.
 void route_report(status_record& record, const link_stations& stations,
                   link_totals totals[link_end_count], data_file data_files[link_end_count],
-                  report_series* series = nullptr);
+                  report_series* series = nullptr, series_notes* notes = nullptr);
 
 // Routes every report of the log, from where the reader stands to the end of the log.
 void run_record_pass(status_reader& reader, const link_stations& stations,
                      link_totals totals[link_end_count], data_file data_files[link_end_count],
-                     report_series* series = nullptr);
+                     report_series* series = nullptr, series_notes* notes = nullptr);
 
 }  // namespace linkstat

@@ -123,14 +123,13 @@ std::uint64_t log_bytes(std::FILE* log) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-// The pass in turn on one thread, or in blocks; false when a read failed. The report page's
-// series are fed report by report in log order, so with the page the pass stays in turn.
+// The pass in turn on one thread, or in blocks; false when a read failed.
 bool route_all_reports(run_state& run) {
     std::uint64_t size = log_bytes(run.input);
-    record_pass_plan plan = plan_record_pass(run.html ? 1 : run.jobs, size);
+    record_pass_plan plan = plan_record_pass(run.jobs, size);
     if (plan.workers > 1) {
         return run_block_pass(plan, fileno(run.input), size, run.stations, run.totals,
-                              run.data_files);
+                              run.data_files, run.series.get());
     }
     rewind_status_reader(run.reader);
     run_record_pass(run.reader, run.stations, run.totals, run.data_files, run.series.get());

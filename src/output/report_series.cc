@@ -99,4 +99,14 @@ void add_series_report(report_series& series, bool counted, const data_file_time
     series.filled = 1;
 }
 
+void replay_series_notes(const series_notes& notes, report_series series[link_end_count],
+                         data_file_times times[link_end_count]) {
+    for (std::size_t i = 0; i < notes.count; ++i) {
+        const series_note& note = notes.notes[i];
+        if (note.counted)
+            append_times(times[note.end], data_file_times{true, note.seconds, note.seconds, 0});
+        add_series_report(series[note.end], note.counted, times[note.end], note.values);
+    }
+}
+
 }  // namespace linkstat

@@ -2,6 +2,7 @@
 // number of buckets, each holding the least and greatest value of the reports it stands for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "output/data_files.h"
@@ -47,6 +48,33 @@ void reset_report_series(report_series& series);
 // the same day rule as the plot scripts.
 void add_series_report(report_series& series, bool counted, const data_file_times& times,
                        const report_values& values);
+
+// One report of an end kept for the series, when a stretch of the log is routed apart from the
+// series and its reports are fed to them later, in log order.
+struct series_note {
+    report_values values;
+    int seconds;   // its time of day, when it counted
+    bool counted;  // its time counts
+    std::uint8_t end;
+};
+
+// The notes of one stretch of the log in their order, in room allocated by the caller.
+struct series_notes {
+    series_note* notes;
+    std::size_t count;
+};
+
+// Keeps one report of `end` as add_series_report would take it; `times` are its data file's,
+// with the report already noted.
+inline void note_series_report(series_notes& notes, int end, bool counted,
+                               const data_file_times& times, const report_values& values) {
+    notes.notes[notes.count++] = {values, times.last, counted, static_cast<std::uint8_t>(end)};
+}
+
+// Feeds the notes to each end's series in their order, as if the reports were routed now;
+// `times` are each end's data file times before the notes and are moved on by them.
+void replay_series_notes(const series_notes& notes, report_series series[link_end_count],
+                         data_file_times times[link_end_count]);
 
 // Whether a bucket stands for more than one report.
 inline bool series_thinned(const report_series& series) {
