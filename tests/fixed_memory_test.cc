@@ -11,20 +11,6 @@
 namespace linkstat_test {
 namespace {
 
-std::string report_lines(int count) {
-    std::string log;
-    for (int i = 0; i < count; ++i) {
-        const char* call = i % 2 ? "W1XYZ " : "DL1ABC";
-        char line[80];
-        std::snprintf(line, sizeof line,
-                      "%02d%02d%02d  %s  8P2A  %2d  %3d  %2d  %3d  %2d  %s  %2d\r\n", i / 3600 % 24,
-                      i / 60 % 60, i % 60, call, i % 7 - 3, 100 + i % 90, 10 + i % 20, i % 40 - 20,
-                      i % 30, i % 10 ? std::to_string(i % 100).c_str() : "XX", 40 + i % 50);
-        log += line;
-    }
-    return log;
-}
-
 long peak_for(const std::string& log, bool html = false) {
     scratch_dir dir;
     write_file(dir.at("link.log"), log);
@@ -43,13 +29,13 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
         if (ci && std::string(ci) == "true") FAIL() << "GNU time (/usr/bin/time) is needed";
         GTEST_SKIP() << "GNU time (/usr/bin/time) is not installed";
     }
-    std::string big = report_lines(100000);
+    std::string big = numbered_reports(100000);
     big += "#" + std::string(1000000, 'x') + "\r\n";
-    big += report_lines(100000);
+    big += numbered_reports(100000);
     // With the report page too: its chart series are as fixed as the rest.
     for (bool html : {false, true}) {
         SCOPED_TRACE(html ? "with --html" : "without --html");
-        long small = peak_for(report_lines(1000), html);
+        long small = peak_for(numbered_reports(1000), html);
         long large = peak_for(big, html);
         EXPECT_LT(large - small, 1024) << "peak " << small << " KiB for 1,000 lines, " << large
                                        << " KiB for 200,000 lines and one of 1,000,000 characters";

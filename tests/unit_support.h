@@ -14,6 +14,7 @@
 #include "input/link_stations.h"
 #include "input/status_record.h"
 #include "output/text_sink.h"
+#include "stats/link_totals.h"
 
 namespace linkstat::test_support {
 
@@ -70,6 +71,21 @@ line_result result_of(line_kind kind, const status_record& record);
 // How GoogleTest shows a line_result.
 void PrintTo(const line_result& line, std::ostream* os);
 
+// A stream open on a fresh directory: it opens, but every read from it fails.
+class unreadable_file {
+  public:
+    unreadable_file();
+    ~unreadable_file();
+    unreadable_file(const unreadable_file&) = delete;
+    unreadable_file& operator=(const unreadable_file&) = delete;
+
+    std::FILE* file() const { return file_; }
+
+  private:
+    std::string dir_;
+    std::FILE* file_ = nullptr;
+};
+
 // A status reader open on a fresh log file of given bytes; the file is closed with it. The
 // reader lives on the heap because its buffer is too large for a test's stack.
 class log_reader {
@@ -87,5 +103,8 @@ class log_reader {
     std::FILE* file_ = nullptr;
     std::unique_ptr<status_reader> reader_;
 };
+
+// Expects every count, sum and maximum of the two totals to be equal.
+void expect_same_totals(const link_totals& a, const link_totals& b);
 
 }  // namespace linkstat::test_support

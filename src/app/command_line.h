@@ -17,6 +17,8 @@ struct options {
     std::string reason;             // for usage_error: one line, without "linkstat: " or line end
     std::vector<const char*> logs;  // the log operands, in their order
     bool html = false;              // --html: the report page too
+    bool csv = false;               // one table of all the logs on standard output, no file
+    int jobs = 0;                   // logs read at once; 0 for one per available processor
 };
 
 // Reads argv through the option table. Options and logs mix as with getopt's reordering; "--"

@@ -14,22 +14,10 @@
 namespace linkstat {
 namespace {
 
+using test_support::expect_same_totals;
 using test_support::memory_sink;
 using test_support::record_of;
 using test_support::stations_of;
-
-void expect_same_totals(const link_totals& a, const link_totals& b) {
-    EXPECT_EQ(a.no_lines, b.no_lines);
-    EXPECT_EQ(a.no_XX, b.no_XX);
-    EXPECT_EQ(a.max_tput, b.max_tput);
-    EXPECT_EQ(a.max_SNR, b.max_SNR);
-    for (int m = 0; m < modulation_count; ++m)
-        EXPECT_EQ(a.no_modulation[m], b.no_modulation[m]);
-    for (int q = 0; q < quantity_count; ++q) {
-        EXPECT_EQ(a.sum[q], b.sum[q]) << quantities[q].name;
-        EXPECT_EQ(a.sum_sq[q], b.sum_sq[q]) << quantities[q].name;
-    }
-}
 
 // Both ends' totals and data files around route_report.
 class RouteReport : public testing::Test {

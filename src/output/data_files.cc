@@ -53,10 +53,14 @@ bool note_time(data_file_times& times, field_span time) {
     if (!times.any_counted) {
         times.any_counted = true;
         times.first = t;
+        times.earliest = times.latest = t;
     } else if (is_next_day(times.last, t)) {
         ++times.midnights;
     }
     times.last = t;
+    std::int64_t on_line = last_time_line_seconds(times);
+    if (on_line < times.earliest) times.earliest = on_line;
+    if (on_line > times.latest) times.latest = on_line;
     return true;
 }
 
@@ -104,6 +108,7 @@ void write_data_headers(const data_file files[link_end_count], const link_statio
 
 bool write_data_line(data_file& file, const status_record& record) {
     field_span time = record.fields[firststr];
+    if (!file.sink) return note_time(file.times, time);
     text_sink& sink = *file.sink;
     char* out = put_time(sink_reserve(sink, max_data_line), time);
     *out++ = ' ';
@@ -116,6 +121,10 @@ bool write_data_line(data_file& file, const status_record& record) {
     *out++ = '\n';
     sink_commit(sink, out);
     return note_time(file.times, time);
+}
+
+std::int64_t time_line_span(const data_file_times& times) {
+    return times.any_counted ? times.latest - times.earliest : 0;
 }
 
 bool passes_midnight(const data_file_times& times) {
