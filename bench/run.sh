@@ -6,9 +6,11 @@
 # bench/linkstat.awk (the same work in plain awk), and measures linkstat's peak
 # memory, also on one 100 MB line; for the largest log, bench/pass_stages.cc then shows
 # where linkstat's time goes, stage by stage, next to the bare reading and writing.
+# It ends with bench/table.sh, the table of many logs (linkstat --csv).
 # A benchmark: it prints numbers and the targets next to them, it asserts none.
 #
 #   bench/run.sh [BUILD_DIR]          BUILD_DIR defaults to build
+#   bench/run.sh BUILD_DIR table      the table of many logs alone
 #
 # Environment: RUNS (runs per size, default 7), RUNS_LARGE (runs for 10^6,
 # default 5), AWK (default awk), SIZES (default "10000 100000 1000000").
@@ -19,6 +21,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 build=${1:-build}
 [[ $build = /* ]] || build=$PWD/$build
+if [[ ${2:-} = table ]]; then exec bash "$here/table.sh" "$build"; fi
 linkstat=$build/linkstat
 gen=$build/generate_log
 stages_bin=$build/pass_stages
@@ -223,3 +226,6 @@ spread=$((hi - lo))
 verdict="met"
 if ((spread > 1024)); then verdict="not met"; fi
 echo "peak RSS: $mem_text; spread $spread KiB (target <= 1024 KiB: $verdict)"
+
+echo
+bash "$here/table.sh" "$build"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded fuzzing run, the unit and end-to-end suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the same suites in a release build, then
-# cross-built for aarch64, armhf and s390x and run under qemu-user; then the Debian packages made
-# from those builds and checked, and a build without GoogleTest.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, the same suites
+# in a release build, then cross-built for aarch64, armhf and s390x and run under qemu-user;
+# then the Debian packages made from those builds and checked, and a build without GoogleTest.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,6 +16,11 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DLINKSTAT_S
     -DLINKSTAT_TESTS=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+echo "== tests under ThreadSanitizer"
+cmake -S "$root" -B "$root/build-tsan" -DLINKSTAT_SANITIZE_THREAD=ON -DLINKSTAT_TESTS=ON >/dev/null
+cmake --build "$root/build-tsan" -j "$jobs"
+ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs"
 
 echo "== tests in the release build"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLINKSTAT_TESTS=ON >/dev/null
