@@ -75,7 +75,7 @@ for kind in "${kinds[@]}"; do
   med[$kind]=$(median "${t[@]}")
 done
 echo "table of many logs: $logs logs of $reports reports ($bytes bytes in all), $runs runs each,"
-echo "interleaved; medians of wall-clock time; $processors processors; awk is $awk_bin"
+echo "interleaved; medians of wall-clock time; $processors processors; awk is $(readlink -f "$(command -v "$awk_bin")")"
 printf '%-22s %10s %12s %12s %12s\n' "" time "loop / it" "awk / it" "it / cat"
 for kind in j1 j2 default cat loop awk; do
   awk -v k="$kind" -v t="${med[$kind]}" -v l="${med[loop]}" -v a="${med[awk]}" \

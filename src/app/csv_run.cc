@@ -102,8 +102,7 @@ std::string failure_message(const char* name, log_status status) {
     std::string fname;
     typed_name typed = take_given_name(name, fname);
     if (status == log_status::cannot_read) return "Cannot read " + fname + "\n";
-    if (typed == typed_name::missing && !is_standard_input(name))
-        return "No input file name given.\n";
+    if (typed == typed_name::missing) return "No input file name given.\n";
     return "Cannot open " + fname + "\n";
 }
 
