@@ -127,6 +127,7 @@ TEST(CommandLine, UsageErrorsExitTwoAndTouchNothing) {
         {{"STATUS", "--", "-odd.log"},
          "linkstat: one log at most without --csv, not also '-odd.log'\n"},
         {{"--csv"}, "linkstat: --csv needs at least one log\n"},
+        {{"--csv", "--html", "STATUS"}, "linkstat: --csv writes no file, so not with --html\n"},
         {{"--csv", "-j", "0", "STATUS"},
          "linkstat: the job count must be a number from 1 to 1024, not '0'\n"},
     };
