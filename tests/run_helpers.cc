@@ -151,7 +151,9 @@ const std::vector<expected_output>& expected_outputs(bool html) {
 }
 
 std::vector<std::string> output_names(const std::string& typed, bool html) {
-    std::string base = typed.substr(0, 8);
+    // Beside the log: its directory as typed, then eight characters of its own name.
+    std::size_t own = typed.rfind('/') + 1;
+    std::string base = typed.substr(0, own) + typed.substr(own, 8);
     std::vector<std::string> names;
     for (const expected_output& output : expected_outputs(html))
         names.push_back(output.after_log ? base + output.name : output.name);

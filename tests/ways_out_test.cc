@@ -78,13 +78,13 @@ TEST(WaysOut, LogThatCannotBeOpenedCreatesNothing) {
     }
 }
 
-TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
+TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunAndReplacesNothing) {
     struct output_case {
         int k;                      // the output that is a directory
-        bool earlier_had_contents;  // outputs before k were left by an earlier run
+        bool earlier_had_contents;  // the other outputs were left by an earlier run
         bool html;                  // with the report page
     };
-    // Every output in turn, half of them after an earlier run; the page's outputs with --html.
+    // Every output in turn, half of them over an earlier run's outputs; the page's with --html.
     std::vector<output_case> cases;
     for (bool html : {false, true}) {
         for (int k = 0; k < static_cast<int>(expected_outputs(html).size()); ++k)
@@ -98,12 +98,9 @@ TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
         std::map<std::string, std::string> expected = {{"STATUS", full_log()}};
         for (int i = 0; i < static_cast<int>(names.size()); ++i) {
             std::string old = crlf("old " + names[i] + "\n");
-            if (i < c.k) {
-                if (c.earlier_had_contents) write_file(dir.at(names[i]), old);
-                expected[names[i]] = "";
-            } else if (i == c.k) {
+            if (i == c.k) {
                 fs::create_directory(dir.at(names[i]));
-            } else {
+            } else if (c.earlier_had_contents) {
                 write_file(dir.at(names[i]), old);
                 expected[names[i]] = old;
             }
@@ -322,7 +319,11 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
         {"STATUS\n", "STATUS", "STATUS", "", "STATUS"},
         {"LINK0911.TXT\n", "LINK0911.TXT", "LINK0911.TXT", "", "LINK0911"},
         {"LOG.TXT\n", "LOG.TXT", "LOG.TXT", "", "LOG.TXT"},
-        {"logs/a.txt\n", "logs/a.txt", "logs/a.txt", "logs", "a.t"},
+        // Beside the log, named from its own file name.
+        {"logs/a.txt\n", "logs/a.txt", "logs/a.txt", "logs", "a.txt"},
+        {"logs/LINK0911.TXT\n", "logs/LINK0911.TXT", "logs/LINK0911.TXT", "logs", "LINK0911"},
+        {"./logs/../logs/a.b.c.d.e\n", "logs/a.b.c.d.e", "./logs/../logs/a.b.c.d.e", "logs",
+         "a.b.c.d."},
         {long_name + "\n", long_name, long_name, "", "abcdefgh"},
         {"LOG.TXT other\n", "LOG.TXT", "LOG.TXT", "", "LOG.TXT"},
         {"\n\n  \r\n\tLATE.LOG\n", "LATE.LOG", "LATE.LOG", "", "LATE.LOG"},

@@ -3,6 +3,10 @@
 // longer than the buffer goes out in pieces.
 #include "input/line_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace linkstat {
@@ -10,16 +14,43 @@ namespace {
 
 constexpr unsigned char ctrl_z = 0x1A;
 
+// Reads until `room` bytes came or the file ended; an interrupted or short read is simply
+// read on from. Marks the source failed on an error.
+std::size_t read_block(line_source& source, unsigned char* into, std::size_t room) {
+    if (source.fd < 0) {
+        std::size_t n = std::fread(into, 1, room, source.file);
+        if (n < room && std::ferror(source.file)) source.failed = true;
+        return n;
+    }
+    std::size_t got = 0;
+    while (got < room) {
+        ssize_t n = read(source.fd, into + got, room - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            source.failed = true;
+            break;
+        }
+    }
+    return got;
+}
+
+// The size of the open log, or -1 when it cannot be learnt.
+long long current_size(const line_source& source) {
+    struct stat status;
+    if (fstat(source.fd, &status) != 0) return -1;
+    return static_cast<long long>(status.st_size);
+}
+
 // Reads after the first `keep` bytes of the buffer; false when nothing more came.
 bool fill_buffer(line_source& source, std::size_t keep) {
     source.next = 0;
     source.end = keep;
     if (source.at_end) return false;
-    std::size_t n = std::fread(source.buffer + keep, 1, read_buffer_size - keep, source.file);
-    if (n < read_buffer_size - keep) {
-        if (std::ferror(source.file)) source.failed = true;
-        source.at_end = true;
-    }
+    std::size_t n = read_block(source, source.buffer + keep, read_buffer_size - keep);
+    if (n < read_buffer_size - keep) source.at_end = true;
     if (const void* z = std::memchr(source.buffer + keep, ctrl_z, n)) {
         n = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - source.buffer) - keep;
         source.at_end = true;
@@ -47,8 +78,11 @@ void hand_out(line_source& source, line_piece& piece, std::size_t end, bool ends
 void open_status_reader(status_reader& reader, std::FILE* file) {
     line_source& source = reader.source;
     source.file = file;
+    source.fd = fileno(file);
     source.next = source.end = 0;
     source.at_end = source.failed = source.in_line = false;
+    source.size_at_open = -1;
+    if (source.fd >= 0 && (source.size_at_open = current_size(source)) < 0) source.failed = true;
     // The splitter reads a little past the bytes read; let that always be defined memory.
     std::memset(source.buffer, 0, sizeof source.buffer);
     // Our buffer is the only one: stdio reads straight into it.
@@ -57,9 +91,17 @@ void open_status_reader(status_reader& reader, std::FILE* file) {
 
 void rewind_status_reader(status_reader& reader) {
     line_source& source = reader.source;
-    std::rewind(source.file);
+    bool moved = source.fd >= 0 ? lseek(source.fd, 0, SEEK_SET) == 0
+                                : std::fseek(source.file, 0, SEEK_SET) == 0;
+    if (!moved) source.failed = true;
     source.next = source.end = 0;
     source.at_end = source.in_line = false;
+}
+
+void check_log_not_shrunk(line_source& source) {
+    if (source.fd < 0) return;
+    long long now = current_size(source);
+    if (now < 0 || now < source.size_at_open) source.failed = true;
 }
 
 bool next_line_piece(line_source& source, line_piece& piece) {

@@ -12,13 +12,14 @@ inline constexpr std::size_t sink_buffer_size = 128 * 1024;
 
 struct text_sink {
     std::FILE* file;
+    int fd;       // the stream's descriptor, written directly; -1 for a memory stream
     bool crlf;    // write "\n" as CR LF
     bool failed;  // a write, flush or close failed
     std::size_t used;
     char buffer[sink_buffer_size];
 };
 
-// Starts a sink on an open stream.
+// Starts a sink on an open stream; anything the stream holds already is flushed first.
 void open_sink(text_sink& sink, std::FILE* file, bool crlf);
 
 // Writes text, turning "\n" into CR LF on a CR LF sink.
