@@ -133,6 +133,14 @@ TEST_F(LogGuardTest, LinksToTheLogAreFound) {
     EXPECT_EQ(output_that_is("LINK0911.TXT"), 1);
 }
 
+TEST_F(LogGuardTest, AnOutputWhoseIdentityCannotBeLearntCountsAsTheLog) {
+    make_file("LINK0911.TXT");
+    // A loop of links: its stat fails with ELOOP, and it might have led to the log.
+    fs::create_symlink("loop", "LINK0911.HIS");
+    fs::create_symlink("LINK0911.HIS", "loop");
+    EXPECT_EQ(output_that_is("LINK0911.TXT"), 2);
+}
+
 TEST_F(LogGuardTest, LogThatIsALinkToAnOutputIsFound) {
     make_file("hsdfreq.plt");
     fs::create_symlink("hsdfreq.plt", "today.log");

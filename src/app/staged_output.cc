@@ -149,7 +149,7 @@ std::FILE* open_temporary(staged_output& output, const struct stat* status) {
 
 // A character device, opened as it stands; the open never waits.
 std::FILE* open_device(const char* target) {
-    int fd = open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     int flags = fcntl(fd, F_GETFL);
     std::FILE* file = nullptr;
@@ -162,6 +162,7 @@ std::FILE* open_device(const char* target) {
 
 std::FILE* stage_output(staged_output& output, const char* name) {
     output.temporary[0] = '\0';
+    output.replaces = false;
     if (!copy_path(output.target, name, std::strlen(name))) return nullptr;
     struct stat status;
     bool exists = false;
@@ -171,13 +172,15 @@ std::FILE* stage_output(staged_output& output, const char* name) {
     if (!S_ISREG(status.st_mode)) return nullptr;
     // Replacing what we may not write would pass over the owner's choice.
     if (faccessat(AT_FDCWD, output.target, W_OK, AT_EACCESS) != 0) return nullptr;
+    output.replaces = true;
     return open_temporary(output, &status);
 }
 
 bool close_staged(staged_output& output, text_sink& sink) {
     bool good = sink_flush(sink);
-    // Without it a crash soon after the rename could leave an empty file in place of the old one.
-    if (good && output.temporary[0] && fsync(sink.fd) != 0) good = false;
+    // Without it a crash soon after the rename could leave an empty file where the earlier one
+    // stood; a new name has nothing to lose and is spared the wait.
+    if (good && output.temporary[0] && output.replaces && fsync(sink.fd) != 0) good = false;
     return sink_close(sink) && good;
 }
 

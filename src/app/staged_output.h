@@ -17,6 +17,7 @@ struct staged_output {
     char target[PATH_MAX];     // the file the temporary replaces: an output's name, or its link's
                                // target
     char temporary[PATH_MAX];  // "" when there is none: written directly, committed or discarded
+    bool replaces;             // the target exists: its bytes are what a crash must not lose
 };
 
 // Output `name` opened for writing, or null with nothing changed. A regular file or a free name
@@ -26,8 +27,8 @@ struct staged_output {
 // write, and a directory where no temporary can be made fail.
 std::FILE* stage_output(staged_output& output, const char* name);
 
-// Flushes `sink` and closes it; a temporary's bytes are first made durable. False when any write
-// of the sink, the flush, the sync or the close failed.
+// Flushes `sink` and closes it; a temporary that replaces a file has its bytes made durable first.
+// False when any write of the sink, the flush, the sync or the close failed.
 bool close_staged(staged_output& output, text_sink& sink);
 
 // Renames the temporary over its target; false when the rename failed (the temporary is removed).
