@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded fuzzing run, the unit and end-to-end suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, the same suites
-# in a release build, then cross-built for aarch64, armhf and s390x and run under qemu-user;
-# then the Debian packages made from those builds and checked, and a build without GoogleTest.
+# in a release build, the fault sweep on the release build, then cross-built for aarch64, armhf
+# and s390x and run under qemu-user; then the Debian packages made from those builds and checked,
+# and a build without GoogleTest.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,6 +27,9 @@ echo "== tests in the release build"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DLINKSTAT_TESTS=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+echo "== fault sweep: one failing system call at a time, under strace"
+bash "$root/tests/fault_sweep.sh" "$root/build"
 
 for arch in aarch64 armhf s390x; do
     bash "$root/tests/cross.sh" "$arch"
