@@ -138,9 +138,11 @@ constexpr const char* usage_head =
     "Usage: linkstat [--html] [LOG]\n"
     "       linkstat --csv [-j N] LOG...\n"
     "       linkstat -h | --help | --version\n"
-    "Writes the statistics of the CLOVER status log LOG, its data files and its gnuplot\n"
-    "scripts into the current directory; asks for LOG when it is not given. With --csv,\n"
-    "writes one CSV row per link end of each LOG instead ('-' is standard input).\n";
+    "Writes the statistics of the CLOVER status log LOG and its two data files beside LOG,\n"
+    "and its gnuplot scripts into the current directory; asks for LOG when it is not given.\n"
+    "Each output is replaced only once the whole run has succeeded; a failed run leaves\n"
+    "every earlier output as it was. With --csv, writes one CSV row per link end of each\n"
+    "LOG instead, and no file ('-' is standard input).\n";
 
 // The head, then one line for each option, the names in one column.
 std::string build_usage() {
