@@ -62,6 +62,8 @@ pid_t start(const scratch_dir& dir, const std::vector<std::string>& prefix,
         if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
             _exit(121);
         std::signal(SIGPIPE, SIG_DFL);
+        // The leak checker of a sanitized build cannot work under a tracer, and says so.
+        if (!prefix.empty()) setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         rlimit limit{size_limit, size_limit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
         execvp(argv[0], argv.data());

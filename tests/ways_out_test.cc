@@ -267,6 +267,49 @@ TEST(WaysOut, TooFewReportsStillReplaceAnEarlierRunsOutputs) {
     }
 }
 
+TEST(WaysOut, ReplacedOutputsKeepTheirLinksAndPermissions) {
+    scratch_dir dir;
+    write_file(dir.at("STATUS"), full_log());
+    const std::vector<std::string> names = output_names("STATUS");
+    fs::create_directory(dir.at("kept"));
+    // The summary is a link into another directory, a script a link to a file not made yet.
+    write_file(dir.at("kept/summary.txt"), "earlier summary\r\n");
+    fs::permissions(dir.at("kept/summary.txt"), fs::perms(0600));
+    fs::create_symlink("kept/summary.txt", dir.at(names[0]));
+    fs::create_symlink("kept/script.plt", dir.at(names[3]));
+    write_file(dir.at(names[1]), "earlier MY\r\n");
+    fs::permissions(dir.at(names[1]), fs::perms(0640));
+    write_file(dir.at(names[2]), "earlier HIS\r\n");
+    fs::permissions(dir.at(names[2]), fs::perms(0604));
+
+    run_result result = run_linkstat(dir, "STATUS\n");
+
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir.at(names[0])));
+    EXPECT_TRUE(fs::is_symlink(dir.at(names[3])));
+    EXPECT_NE(read_file(dir.at("kept/summary.txt")).find("Modulation counts:"), std::string::npos);
+    EXPECT_NE(read_file(dir.at("kept/script.plt")).find("plot 'STATUS.MY'"), std::string::npos);
+    EXPECT_EQ(entries(dir.at("kept")), (std::set<std::string>{"script.plt", "summary.txt"}));
+    mode_t mask = umask(0);
+    umask(mask);
+    const fs::perms fresh = fs::perms(0666 & ~mask);
+    struct mode_case {
+        std::string name;
+        fs::perms mode;
+    };
+    const std::vector<mode_case> modes = {{names[1], fs::perms(0640)},
+                                          {names[2], fs::perms(0604)},
+                                          {"kept/summary.txt", fs::perms(0600)},
+                                          {"kept/script.plt", fresh},
+                                          {names[4], fresh},
+                                          {names[9], fresh}};
+    for (const mode_case& m : modes) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(fs::status(dir.at(m.name)).permissions() & fs::perms::all, m.mode);
+        EXPECT_EQ(read_file(dir.at(m.name)).find("earlier"), std::string::npos);
+    }
+}
+
 TEST(WaysOut, NormalEndWritesAllTenFiles) {
     scratch_dir dir;
     write_file(dir.at("STATUS"), full_log());

@@ -1,5 +1,6 @@
 // The outputs of a run: one table, in the order in which they are opened and finally closed.
-// Each row says how the output is named, what a failed open says, and how it is finished.
+// Each row says how the output is named, what a failed open says, and how it is finished; every
+// row is opened through a staged output, so each is replaced whole or not at all.
 #pragma once
 
 #include <cstdio>
