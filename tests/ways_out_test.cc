@@ -351,9 +351,9 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
     undate(reference_files, "STATUS");
 
     struct name_case {
-        std::string typed;     // all of standard input
+        std::string typed;     // all of standard input; <run> stands for the run directory
         std::string log;       // where the log stands, below the run directory
-        std::string used;      // the name the headers show
+        std::string used;      // the name the headers show, <run> as in `typed`
         std::string data_dir;  // where the summary and data files land ("" for the run directory)
         std::string base;      // their base name within it
     };
@@ -367,6 +367,7 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
         {"logs/LINK0911.TXT\n", "logs/LINK0911.TXT", "logs/LINK0911.TXT", "logs", "LINK0911"},
         {"./logs/../logs/a.b.c.d.e\n", "logs/a.b.c.d.e", "./logs/../logs/a.b.c.d.e", "logs",
          "a.b.c.d."},
+        {"<run>/logs/a.txt\n", "logs/a.txt", "<run>/logs/a.txt", "logs", "a.txt"},
         {long_name + "\n", long_name, long_name, "", "abcdefgh"},
         {"LOG.TXT other\n", "LOG.TXT", "LOG.TXT", "", "LOG.TXT"},
         {"\n\n  \r\n\tLATE.LOG\n", "LATE.LOG", "LATE.LOG", "", "LATE.LOG"},
@@ -379,8 +380,9 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
         scratch_dir dir;
         if (!c.data_dir.empty()) fs::create_directory(dir.at(c.data_dir));
         write_file(dir.at(c.log), full_log());
+        const std::string used = replace_all(c.used, "<run>", dir.run().string());
 
-        run_result result = run_linkstat(dir, c.typed);
+        run_result result = run_linkstat(dir, replace_all(c.typed, "<run>", dir.run().string()));
 
         // The console never shows the log's name, so it is the reference's to the byte, with the
         // prompt once.
@@ -405,7 +407,7 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
         for (const char* ext : {".sum", ".MY", ".HIS"}) {
             SCOPED_TRACE(ext);
             EXPECT_EQ(files[c.base + ext], replace_all(reference_files["STATUS" + std::string(ext)],
-                                                       "[STATUS]", "[" + c.used + "]"));
+                                                       "[STATUS]", "[" + used + "]"));
         }
         for (const std::string& script : scripts) {
             EXPECT_FALSE(read_file(dir.at(script)).empty()) << script;
