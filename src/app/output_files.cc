@@ -61,6 +61,7 @@ const output_row output_table[] = {
 };
 
 static_assert(std::size(output_table) == output_file_count);
+static_assert(output_file_count <= max_staged_outputs, "every output must be replaced whole");
 // The scripts, then the page.
 static_assert(first_plot_output + plot_script_count + 1 == output_file_count);
 
