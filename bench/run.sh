@@ -8,9 +8,11 @@
 # linkstat's peak memory for each number of workers, also on one 100 MB line;
 # for the largest log, bench/pass_stages.cc then shows where the time of the
 # pass in turn goes, stage by stage, next to the bare reading and writing.
+# It ends with bench/table.sh, the table of many logs (linkstat --csv).
 # A benchmark: it prints numbers and the targets next to them, it asserts none.
 #
 #   bench/run.sh [BUILD_DIR]          BUILD_DIR defaults to build
+#   bench/run.sh BUILD_DIR table      the table of many logs alone
 #
 # Environment: RUNS (runs per size, default 11), RUNS_LARGE (runs for 10^6,
 # default 11), AWK (default awk), SIZES (default "1000 10000 100000 1000000"),
@@ -23,6 +25,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 build=${1:-build}
 [[ $build = /* ]] || build=$PWD/$build
+if [[ ${2:-} = table ]]; then exec bash "$here/table.sh" "$build"; fi
 linkstat=$build/linkstat
 gen=$build/generate_log
 stages_bin=$build/pass_stages
@@ -293,3 +296,6 @@ for j in "${jobs[@]}"; do
   done
   echo "peak RSS with -j $j: $lo to $hi KiB over every log and the 100 MB line (logs under 1 MiB start no thread)"
 done
+
+echo
+bash "$here/table.sh" "$build"

@@ -123,9 +123,13 @@ TEST(CommandLine, UsageErrorsExitTwoAndTouchNothing) {
         {{"--bogus", "--help"}, "linkstat: unknown option '--bogus'\n"},
         {{"--help=yes"}, "linkstat: unknown option '--help=yes'\n"},
         {{"STATUS", "-v"}, "linkstat: unknown option '-v'\n"},
-        {{"STATUS", "OTHER"}, "linkstat: one log at most, not also 'OTHER'\n"},
-        {{"STATUS", "--", "-odd.log"}, "linkstat: one log at most, not also '-odd.log'\n"},
-        {{"-j", "0", "STATUS"}, "linkstat: the number of jobs must be 1 to 64, not '0'\n"},
+        {{"STATUS", "OTHER"}, "linkstat: one log at most without --csv, not also 'OTHER'\n"},
+        {{"STATUS", "--", "-odd.log"},
+         "linkstat: one log at most without --csv, not also '-odd.log'\n"},
+        {{"--csv"}, "linkstat: --csv needs at least one log\n"},
+        {{"--csv", "--html", "STATUS"}, "linkstat: --csv writes no file, so not with --html\n"},
+        {{"--csv", "-j", "0", "STATUS"},
+         "linkstat: the job count must be a number from 1 to 1024, not '0'\n"},
         {{"STATUS", "-j"}, "linkstat: option '-j' needs an argument\n"},
     };
     for (const error_case& c : cases) {

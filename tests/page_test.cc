@@ -111,10 +111,10 @@ TEST(ReportPage, OnlyWithHtmlAndBesideTheSummary) {
     std::filesystem::create_directory(dir.at("logs"));
     write_file(dir.at("logs/a.txt"), fixed_log);
     run_result plain = run_linkstat(dir, "logs/a.txt\n");
-    EXPECT_EQ(files_in(dir.at("logs")).count("a.t.html"), 0u);
+    EXPECT_EQ(files_in(dir.at("logs")).count("a.txt.html"), 0u);
     run_result dialogue = run_linkstat(dir, "logs/a.txt\n", {"--html"});
     EXPECT_EQ(dialogue.out, plain.out);
-    EXPECT_EQ(files_in(dir.at("logs")).count("a.t.html"), 1u);
+    EXPECT_EQ(files_in(dir.at("logs")).count("a.txt.html"), 1u);
 }
 
 TEST(ReportPage, ShowsHostileNamesAndCallsAsText) {

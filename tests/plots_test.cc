@@ -241,6 +241,29 @@ TEST(PlotsGnuplot, RendersEveryScriptOfTheFixtureRun) {
         expect_renders(dir, script.name);
 }
 
+TEST(PlotsGnuplot, ALogGivenWithADirectoryIsPlottedFromBesideIt) {
+    REQUIRE_GNUPLOT();
+    scratch_dir dir;
+    fs::create_directory(dir.at("logs"));
+    const std::string typed = "logs/" + fixture_name;
+    write_file(dir.at(typed), fixture_log());
+    run_result run = run_linkstat(dir, "", {typed});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+    std::set<std::string> expected_files = {typed, "logs/linkstat.sum", "logs/linkstat.MY",
+                                            "logs/linkstat.HIS"};
+    for (const script_text& script : fixture_scripts()) {
+        SCOPED_TRACE(script.name);
+        std::string bytes = replace_all(script.bytes, fixture_name, typed);
+        bytes = replace_all(bytes, "'" + fixture_base + ".", "'logs/" + fixture_base + ".");
+        EXPECT_EQ(read_file(dir.at(script.name)), bytes);
+        expect_renders(dir, script.name);
+        expected_files.insert(script.name);
+        expected_files.insert(png_name(script.name));
+    }
+    EXPECT_EQ(files_below(dir.run()), expected_files);
+}
+
 // A name or call that would run a command, expand a macro, open a pipe or find the home
 // directory if written carelessly. Markers are files that an executed command would create.
 struct hostile_case {
@@ -681,7 +704,7 @@ std::map<std::string, std::string> normal_fixture_files() {
     return files;
 }
 
-TEST(PlotsFailedWrites, AnOutputOnAFullDeviceIsReportedAndTheOthersAreComplete) {
+TEST(PlotsFailedWrites, AnOutputOnAFullDeviceIsReportedAndReplacesNoOther) {
     const std::map<std::string, std::string> normal = normal_fixture_files();
     struct test_case {
         std::vector<std::string> full;  // outputs that are links to /dev/full
@@ -698,15 +721,23 @@ TEST(PlotsFailedWrites, AnOutputOnAFullDeviceIsReportedAndTheOthersAreComplete) 
         SCOPED_TRACE(c.errors);
         scratch_dir dir;
         write_file(dir.at(fixture_name), fixture_log());
-        for (const std::string& name : c.full)
+        // An earlier run's outputs, which the failed run must leave as they are.
+        std::map<std::string, std::string> expected = {{fixture_name, fixture_log()},
+                                                       {"<console>", normal.at("<console>")}};
+        for (const auto& [name, bytes] : normal) {
+            if (name == "<console>" || name == fixture_name) continue;
+            expected[name] = "earlier " + name + "\r\n";
+            write_file(dir.at(name), expected[name]);
+        }
+        for (const std::string& name : c.full) {
+            expected.erase(name);
+            fs::remove(dir.at(name));
             fs::create_symlink("/dev/full", dir.at(name));
+        }
         run_result run = run_linkstat(dir, fixture_name + "\n");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.errors);
 
-        std::map<std::string, std::string> expected = normal;
-        for (const std::string& name : c.full)
-            expected.erase(name);
         std::map<std::string, std::string> files = undated_files_in(dir.run());
         files["<console>"] = undated(run.out);
         EXPECT_EQ(files, expected);
@@ -761,11 +792,11 @@ TEST(PlotsFailedWrites, AFullStandardOutputIsReported) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.errors);
         if (c.log == fixture_log()) {
-            // Only the console failed: the files are those of a normal run.
+            // A lost console costs no file: with it alone failed, the files are those of a normal
+            // run; a data file that failed too replaces none.
             std::map<std::string, std::string> expected = normal;
             expected.erase("<console>");
-            for (const std::string& name : c.full)
-                expected.erase(name);
+            if (!c.full.empty()) expected = {{fixture_name, fixture_log()}};
             std::map<std::string, std::string> files = undated_files_in(dir.run());
             EXPECT_EQ(files, expected);
         }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded fuzzing run, the unit and end-to-end suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer, under ThreadSanitizer, the same suites in a
-# release build, then cross-built for aarch64, armhf and s390x and run under qemu-user; then the
-# Debian packages made from those builds and checked, and a build without GoogleTest.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, the same suites
+# in a release build, the fault sweep on the release build, then cross-built for aarch64, armhf
+# and s390x and run under qemu-user; then the Debian packages made from those builds and checked,
+# and a build without GoogleTest.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,6 +29,9 @@ suite build-tsan -DCMAKE_CXX_COMPILER=clang++ -DLINKSTAT_SANITIZE_THREAD=ON
 
 echo "== tests in the release build"
 suite build -DCMAKE_BUILD_TYPE=Release
+
+echo "== fault sweep: one failing system call at a time, under strace"
+bash "$root/tests/fault_sweep.sh" "$root/build"
 
 for arch in aarch64 armhf s390x; do
     bash "$root/tests/cross.sh" "$arch"

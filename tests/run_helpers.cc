@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -66,8 +67,15 @@ std::string program_command() {
 
 run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
                         const std::vector<std::string>& args, const std::string& launcher) {
+    fs::path input = dir.run().parent_path() / "io" / "stdin";
+    write_file(input, typed);
+    return run_linkstat_redirected(dir, input, args, {}, launcher);
+}
+
+run_result run_linkstat_redirected(const scratch_dir& dir, const fs::path& input,
+                                   const std::vector<std::string>& args, const fs::path& output,
+                                   const std::string& launcher) {
     fs::path io = dir.run().parent_path() / "io";
-    write_file(io / "stdin", typed);
     std::string command = "cd ";
     command += shell_quote(dir.run().string());
     command += " && ";
@@ -81,13 +89,13 @@ run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
     command += program_command();
     for (const std::string& a : args)
         command += " " + shell_quote(a);
-    command += " <" + shell_quote((io / "stdin").string()) + " >" +
-               shell_quote((io / "stdout").string()) + " 2>" +
+    fs::path out = output.empty() ? io / "stdout" : output;
+    command += " <" + shell_quote(input.string()) + " >" + shell_quote(out.string()) + " 2>" +
                shell_quote((io / "stderr").string());
     int raw = std::system(command.c_str());
     run_result result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = read_file(io / "stdout");
+    result.out = output.empty() ? read_file(io / "stdout") : "";
     result.err = read_file(io / "stderr");
     result.peak_kib = measured ? std::atol(read_file(io / "peak").c_str()) : -1;
     return result;
@@ -145,7 +153,9 @@ const std::vector<expected_output>& expected_outputs(bool html) {
 }
 
 std::vector<std::string> output_names(const std::string& typed, bool html) {
-    std::string base = typed.substr(0, 8);
+    // Beside the log: its directory as typed, then eight characters of its own name.
+    std::size_t own = typed.rfind('/') + 1;
+    std::string base = typed.substr(0, own) + typed.substr(own, 8);
     std::vector<std::string> names;
     for (const expected_output& output : expected_outputs(html))
         names.push_back(output.after_log ? base + output.name : output.name);
@@ -216,6 +226,21 @@ void undate(std::map<std::string, std::string>& files, const std::string& base) 
         EXPECT_EQ(date_after(file->second, "Summary date: "), date) << base << ext;
         file->second = replace_all(file->second, "Summary date: " + date, "Summary date: DATE");
     }
+}
+
+std::string numbered_reports(int count, int shift) {
+    std::string log;
+    for (int n = 0; n < count; ++n) {
+        int i = n + shift;
+        const char* call = i % 2 ? "W1XYZ " : "DL1ABC";
+        char line[80];
+        std::snprintf(line, sizeof line,
+                      "%02d%02d%02d  %s  8P2A  %2d  %3d  %2d  %3d  %2d  %s  %2d\r\n", i / 3600 % 24,
+                      i / 60 % 60, i % 60, call, i % 7 - 3, 100 + i % 90, 10 + i % 20, i % 40 - 20,
+                      i % 30, i % 10 ? std::to_string(i % 100).c_str() : "XX", 40 + i % 50);
+        log += line;
+    }
+    return log;
 }
 
 }  // namespace linkstat_test

@@ -46,6 +46,13 @@ run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
                         const std::vector<std::string>& args = {},
                         const std::string& launcher = "");
 
+// The same with standard input read from `input`, and standard output written to `output`
+// instead of captured when that is given.
+run_result run_linkstat_redirected(const scratch_dir& dir, const std::filesystem::path& input,
+                                   const std::vector<std::string>& args,
+                                   const std::filesystem::path& output = {},
+                                   const std::string& launcher = "");
+
 // Writes `bytes` to `path`, replacing it.
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
@@ -107,6 +114,10 @@ std::string report(std::string fields);
 // date, the same in all three, and puts DATE in its place so that the rest compares byte for
 // byte.
 void undate(std::map<std::string, std::string>& files, const std::string& base);
+
+// `count` reports of two calls, DL1ABC and W1XYZ, one a second, every tenth ecc "XX"; `shift`
+// moves the times and the values along.
+std::string numbered_reports(int count, int shift = 0);
 
 // `s` in single quotes for the shell, with its own single quotes escaped.
 std::string shell_quote(const std::string& s);

@@ -211,7 +211,7 @@ TEST(Surroundings, AFifoWithoutAReaderIsAnOutputThatCannotBeOpened) {
                 continue;
             }
             write_file(dir.at(names[i]), old);
-            expected[names[i]] = i < k ? "" : old;
+            expected[names[i]] = old;
         }
 
         spawned run =
@@ -322,13 +322,15 @@ TEST(Surroundings, ANameThatDoesNotFitIsRefusedEvenWhereItsStartNamesALog) {
               prompt + "Cannot open " + too_long.substr(0, name_room - 1) + "\n");
     EXPECT_EQ(entries(refused_dir.run()), before);
 
+    // The name that fits is taken as the log; its summary beside it has a name one byte too long.
     scratch_dir fits_dir;
     fs::copy_file(source_path("examples/sample.log"), fits_dir.at("LOG"));
     spawned accepted = spawn_linkstat(
         fits_dir, {typed_input(fits_dir, fits + "\n"), captured_output(fits_dir), 0});
-    EXPECT_EQ(accepted.status, 0);
+    EXPECT_EQ(accepted.status, 1);
     EXPECT_EQ(accepted.err, "");
-    EXPECT_EQ(undated(read_file(out_path(fits_dir))), sample_reference().out);
+    EXPECT_EQ(read_file(out_path(fits_dir)), prompt + "Cannot open main output file.");
+    EXPECT_EQ(entries(fits_dir.run()), std::set<std::string>{"LOG"});
 }
 
 }  // namespace

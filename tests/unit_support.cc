@@ -104,6 +104,19 @@ status_reader& log_reader::open(const std::string& bytes) {
     return *reader_;
 }
 
+unreadable_file::unreadable_file() {
+    char dir[] = "/tmp/linkstat-unreadable-XXXXXX";
+    EXPECT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    file_ = std::fopen(dir, "rb");
+    EXPECT_NE(file_, nullptr);
+}
+
+unreadable_file::~unreadable_file() {
+    if (file_) std::fclose(file_);
+    rmdir(dir_.c_str());
+}
+
 void expect_same_totals(const link_totals& a, const link_totals& b) {
     EXPECT_EQ(a.no_lines, b.no_lines);
     EXPECT_EQ(a.no_XX, b.no_XX);

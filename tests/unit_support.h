@@ -71,6 +71,21 @@ line_result result_of(line_kind kind, const status_record& record);
 // How GoogleTest shows a line_result.
 void PrintTo(const line_result& line, std::ostream* os);
 
+// A stream open on a fresh directory: it opens, but every read from it fails.
+class unreadable_file {
+  public:
+    unreadable_file();
+    ~unreadable_file();
+    unreadable_file(const unreadable_file&) = delete;
+    unreadable_file& operator=(const unreadable_file&) = delete;
+
+    std::FILE* file() const { return file_; }
+
+  private:
+    std::string dir_;
+    std::FILE* file_ = nullptr;
+};
+
 // A status reader open on a fresh log file of given bytes; the file is closed with it. The
 // reader lives on the heap because its buffer is too large for a test's stack.
 class log_reader {

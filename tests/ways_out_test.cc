@@ -78,13 +78,13 @@ TEST(WaysOut, LogThatCannotBeOpenedCreatesNothing) {
     }
 }
 
-TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
+TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunAndReplacesNothing) {
     struct output_case {
         int k;                      // the output that is a directory
-        bool earlier_had_contents;  // outputs before k were left by an earlier run
+        bool earlier_had_contents;  // the other outputs were left by an earlier run
         bool html;                  // with the report page
     };
-    // Every output in turn, half of them after an earlier run; the page's outputs with --html.
+    // Every output in turn, half of them over an earlier run's outputs; the page's with --html.
     std::vector<output_case> cases;
     for (bool html : {false, true}) {
         for (int k = 0; k < static_cast<int>(expected_outputs(html).size()); ++k)
@@ -98,12 +98,9 @@ TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunThere) {
         std::map<std::string, std::string> expected = {{"STATUS", full_log()}};
         for (int i = 0; i < static_cast<int>(names.size()); ++i) {
             std::string old = crlf("old " + names[i] + "\n");
-            if (i < c.k) {
-                if (c.earlier_had_contents) write_file(dir.at(names[i]), old);
-                expected[names[i]] = "";
-            } else if (i == c.k) {
+            if (i == c.k) {
                 fs::create_directory(dir.at(names[i]));
-            } else {
+            } else if (c.earlier_had_contents) {
                 write_file(dir.at(names[i]), old);
                 expected[names[i]] = old;
             }
@@ -270,6 +267,49 @@ TEST(WaysOut, TooFewReportsStillReplaceAnEarlierRunsOutputs) {
     }
 }
 
+TEST(WaysOut, ReplacedOutputsKeepTheirLinksAndPermissions) {
+    scratch_dir dir;
+    write_file(dir.at("STATUS"), full_log());
+    const std::vector<std::string> names = output_names("STATUS");
+    fs::create_directory(dir.at("kept"));
+    // The summary is a link into another directory, a script a link to a file not made yet.
+    write_file(dir.at("kept/summary.txt"), "earlier summary\r\n");
+    fs::permissions(dir.at("kept/summary.txt"), fs::perms(0600));
+    fs::create_symlink("kept/summary.txt", dir.at(names[0]));
+    fs::create_symlink("kept/script.plt", dir.at(names[3]));
+    write_file(dir.at(names[1]), "earlier MY\r\n");
+    fs::permissions(dir.at(names[1]), fs::perms(0640));
+    write_file(dir.at(names[2]), "earlier HIS\r\n");
+    fs::permissions(dir.at(names[2]), fs::perms(0604));
+
+    run_result result = run_linkstat(dir, "STATUS\n");
+
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir.at(names[0])));
+    EXPECT_TRUE(fs::is_symlink(dir.at(names[3])));
+    EXPECT_NE(read_file(dir.at("kept/summary.txt")).find("Modulation counts:"), std::string::npos);
+    EXPECT_NE(read_file(dir.at("kept/script.plt")).find("plot 'STATUS.MY'"), std::string::npos);
+    EXPECT_EQ(entries(dir.at("kept")), (std::set<std::string>{"script.plt", "summary.txt"}));
+    mode_t mask = umask(0);
+    umask(mask);
+    const fs::perms fresh = fs::perms(0666 & ~mask);
+    struct mode_case {
+        std::string name;
+        fs::perms mode;
+    };
+    const std::vector<mode_case> modes = {{names[1], fs::perms(0640)},
+                                          {names[2], fs::perms(0604)},
+                                          {"kept/summary.txt", fs::perms(0600)},
+                                          {"kept/script.plt", fresh},
+                                          {names[4], fresh},
+                                          {names[9], fresh}};
+    for (const mode_case& m : modes) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(fs::status(dir.at(m.name)).permissions() & fs::perms::all, m.mode);
+        EXPECT_EQ(read_file(dir.at(m.name)).find("earlier"), std::string::npos);
+    }
+}
+
 TEST(WaysOut, NormalEndWritesAllTenFiles) {
     scratch_dir dir;
     write_file(dir.at("STATUS"), full_log());
@@ -311,9 +351,9 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
     undate(reference_files, "STATUS");
 
     struct name_case {
-        std::string typed;     // all of standard input
+        std::string typed;     // all of standard input; <run> stands for the run directory
         std::string log;       // where the log stands, below the run directory
-        std::string used;      // the name the headers show
+        std::string used;      // the name the headers show, <run> as in `typed`
         std::string data_dir;  // where the summary and data files land ("" for the run directory)
         std::string base;      // their base name within it
     };
@@ -322,7 +362,12 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
         {"STATUS\n", "STATUS", "STATUS", "", "STATUS"},
         {"LINK0911.TXT\n", "LINK0911.TXT", "LINK0911.TXT", "", "LINK0911"},
         {"LOG.TXT\n", "LOG.TXT", "LOG.TXT", "", "LOG.TXT"},
-        {"logs/a.txt\n", "logs/a.txt", "logs/a.txt", "logs", "a.t"},
+        // Beside the log, named from its own file name.
+        {"logs/a.txt\n", "logs/a.txt", "logs/a.txt", "logs", "a.txt"},
+        {"logs/LINK0911.TXT\n", "logs/LINK0911.TXT", "logs/LINK0911.TXT", "logs", "LINK0911"},
+        {"./logs/../logs/a.b.c.d.e\n", "logs/a.b.c.d.e", "./logs/../logs/a.b.c.d.e", "logs",
+         "a.b.c.d."},
+        {"<run>/logs/a.txt\n", "logs/a.txt", "<run>/logs/a.txt", "logs", "a.txt"},
         {long_name + "\n", long_name, long_name, "", "abcdefgh"},
         {"LOG.TXT other\n", "LOG.TXT", "LOG.TXT", "", "LOG.TXT"},
         {"\n\n  \r\n\tLATE.LOG\n", "LATE.LOG", "LATE.LOG", "", "LATE.LOG"},
@@ -335,8 +380,9 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
         scratch_dir dir;
         if (!c.data_dir.empty()) fs::create_directory(dir.at(c.data_dir));
         write_file(dir.at(c.log), full_log());
+        const std::string used = replace_all(c.used, "<run>", dir.run().string());
 
-        run_result result = run_linkstat(dir, c.typed);
+        run_result result = run_linkstat(dir, replace_all(c.typed, "<run>", dir.run().string()));
 
         // The console never shows the log's name, so it is the reference's to the byte, with the
         // prompt once.
@@ -361,7 +407,7 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
         for (const char* ext : {".sum", ".MY", ".HIS"}) {
             SCOPED_TRACE(ext);
             EXPECT_EQ(files[c.base + ext], replace_all(reference_files["STATUS" + std::string(ext)],
-                                                       "[STATUS]", "[" + c.used + "]"));
+                                                       "[STATUS]", "[" + used + "]"));
         }
         for (const std::string& script : scripts) {
             EXPECT_FALSE(read_file(dir.at(script)).empty()) << script;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/csv_run.h"
 #include "app/run.h"
 
 namespace linkstat {
@@ -40,26 +41,32 @@ void fail(options& o, std::string reason) {
     o.reason = std::move(reason);
 }
 
-constexpr int jobs_most = 64;
+void ask_csv(options& o, const char*) {
+    o.csv = true;
+}
 
+constexpr int most_jobs = 1024;
+
+// A count of 1 to most_jobs, in decimal digits alone.
 void set_jobs(options& o, const char* argument) {
-    int n = 0;
-    const char* p = argument;
-    while (*p >= '0' && *p <= '9' && n <= jobs_most)
-        n = n * 10 + (*p++ - '0');
-    if (*p != '\0' || p == argument || n < 1 || n > jobs_most) {
-        fail(o, std::string("the number of jobs must be 1 to ") + std::to_string(jobs_most) +
-                    ", not '" + argument + "'");
+    int jobs = 0;
+    const char* c = argument;
+    for (; *c >= '0' && *c <= '9' && jobs <= most_jobs; ++c)
+        jobs = jobs * 10 + (*c - '0');
+    if (c == argument || *c != '\0' || jobs < 1 || jobs > most_jobs) {
+        fail(o, std::string("the job count must be a number from 1 to ") +
+                    std::to_string(most_jobs) + ", not '" + argument + "'");
         return;
     }
-    o.jobs = n;
+    o.jobs = jobs;
 }
 
 constexpr option_row option_table[] = {
     {'\0', "html", nullptr, ask_html, "also write BASE.html, the summary and charts in one page"},
+    {'\0', "csv", nullptr, ask_csv, "write a table of every LOG on standard output, no file"},
+    {'j', "jobs", "N", set_jobs, "worker threads (default: one per processor, for one log at most 8)"},
     {'h', "help", nullptr, ask_help, "show this help and exit"},
     {'\0', "version", nullptr, ask_version, "show the version and exit"},
-    {'j', "jobs", "N", set_jobs, "threads for a large log (default: one per processor, at most 8)"},
 };
 
 bool run_ended(const options& o) {
@@ -129,9 +136,13 @@ std::string usage_names(const option_row& row) {
 
 constexpr const char* usage_head =
     "Usage: linkstat [--html] [LOG]\n"
+    "       linkstat --csv [-j N] LOG...\n"
     "       linkstat -h | --help | --version\n"
-    "Writes the statistics of the CLOVER status log LOG, its data files and its gnuplot\n"
-    "scripts into the current directory; asks for LOG when it is not given.\n";
+    "Writes the statistics of the CLOVER status log LOG and its two data files beside LOG,\n"
+    "and its gnuplot scripts into the current directory; asks for LOG when it is not given.\n"
+    "Each output is replaced only once the whole run has succeeded; a failed run leaves\n"
+    "every earlier output as it was. With --csv, writes one CSV row per link end of each\n"
+    "LOG instead, and no file ('-' is standard input).\n";
 
 // The head, then one line for each option, the names in one column.
 std::string build_usage() {
@@ -178,8 +189,16 @@ options parse_command_line(int argc, const char* const* argv) {
             o.logs.push_back(word);
     }
     if (run_ended(o)) return o;
-    if (o.logs.size() > 1) {
-        fail(o, std::string("one log at most, not also '") + o.logs[1] + "'");
+    if (o.csv && o.html) {
+        fail(o, "--csv writes no file, so not with --html");
+        return o;
+    }
+    if (o.csv && o.logs.empty()) {
+        fail(o, "--csv needs at least one log");
+        return o;
+    }
+    if (!o.csv && o.logs.size() > 1) {
+        fail(o, std::string("one log at most without --csv, not also '") + o.logs[1] + "'");
         return o;
     }
     o.action = o.logs.empty() ? command_action::dialogue : command_action::run_logs;
@@ -200,7 +219,9 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
     options o = parse_command_line(argc, argv);
     switch (o.action) {
         case command_action::dialogue:
+            return run_linkstat(in, out, err, o);
         case command_action::run_logs:
+            if (o.csv) return run_csv_table(o.logs, o.jobs, out, err);
             return run_linkstat(in, out, err, o);
         case command_action::help:
             return print_and_check(usage_text(), out, err);

@@ -17,7 +17,8 @@ struct options {
     std::string reason;             // for usage_error: one line, without "linkstat: " or line end
     std::vector<const char*> logs;  // the log operands, in their order
     bool html = false;              // --html: the report page too
-    int jobs = 0;                   // -j: workers of the record pass; 0 for the default
+    bool csv = false;               // one table of all the logs on standard output, no file
+    int jobs = 0;                   // logs read at once; 0 for one per available processor
 };
 
 // Reads argv through the option table. Options and logs mix as with getopt's reordering; "--"

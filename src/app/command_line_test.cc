@@ -44,14 +44,32 @@ TEST(ParseCommandLine, SortsWordsIntoOptionsLogsAndErrors) {
         {{"--", "-odd.log"}, run_logs, {"-odd.log"}, ""},
         {{"--", "--help"}, run_logs, {"--help"}, ""},
         {{"--", "--"}, run_logs, {"--"}, ""},
-        {{"LOG", "--", "-x"}, usage_error, {"LOG", "-x"}, "one log at most, not also '-x'"},
-        {{"a.log", "b.log"}, usage_error, {"a.log", "b.log"}, "one log at most, not also 'b.log'"},
+        {{"LOG", "--", "-x"},
+         usage_error,
+         {"LOG", "-x"},
+         "one log at most without --csv, not also '-x'"},
+        {{"a.log", "b.log"},
+         usage_error,
+         {"a.log", "b.log"},
+         "one log at most without --csv, not also 'b.log'"},
         {{"a.log", "b.log", "c.log"},
          usage_error,
          {"a.log", "b.log", "c.log"},
-         "one log at most, not also 'b.log'"},
+         "one log at most without --csv, not also 'b.log'"},
         {{"a.log", "b.log", "-x"}, usage_error, {"a.log", "b.log"}, "unknown option '-x'"},
         {{"a.log", "b.log", "--version"}, version, {"a.log", "b.log"}, ""},
+        {{"--csv"}, usage_error, {}, "--csv needs at least one log"},
+        {{"--csv", "--"}, usage_error, {}, "--csv needs at least one log"},
+        {{"--csv", "a.log"}, run_logs, {"a.log"}, ""},
+        {{"a.log", "--csv", "-", "b.log"}, run_logs, {"a.log", "-", "b.log"}, ""},
+        {{"--csv=yes", "a.log"}, usage_error, {}, "unknown option '--csv=yes'"},
+        {{"--html", "--csv", "a.log"},
+         usage_error,
+         {"a.log"},
+         "--csv writes no file, so not with --html"},
+        {{"-j", "3", "a.log"}, run_logs, {"a.log"}, ""},
+        {{"-j"}, usage_error, {}, "option '-j' needs an argument"},
+        {{"--jobs"}, usage_error, {}, "option '--jobs' needs an argument"},
     };
     for (const parse_case& c : cases) {
         std::vector<const char*> argv = {"linkstat"};
@@ -69,32 +87,41 @@ TEST(ParseCommandLine, SortsWordsIntoOptionsLogsAndErrors) {
     }
 }
 
-TEST(ParseCommandLine, JobsAreOneToSixtyFourInAnySpelling) {
+TEST(ParseCommandLine, ReadsTheCsvSwitchAndTheJobCount) {
     struct jobs_case {
         std::vector<const char*> args;
-        int jobs;            // 0 for a usage error
-        std::string reason;  // of the usage error
+        bool csv;
+        int jobs;
+        std::string reason;
     };
+    const std::string range = "the job count must be a number from 1 to 1024, not ";
     const std::vector<jobs_case> cases = {
-        {{"LOG"}, 0, ""},
-        {{"-j", "3", "LOG"}, 3, ""},
-        {{"-j8", "LOG"}, 8, ""},
-        {{"LOG", "--jobs=64"}, 64, ""},
-        {{"--jobs", "1", "LOG"}, 1, ""},
-        {{"-j", "2", "-j", "5", "LOG"}, 5, ""},
-        {{"-j", "0", "LOG"}, 0, "the number of jobs must be 1 to 64, not '0'"},
-        {{"-j65", "LOG"}, 0, "the number of jobs must be 1 to 64, not '65'"},
-        {{"--jobs=99999999999", "LOG"}, 0, "the number of jobs must be 1 to 64, not '99999999999'"},
-        {{"-j", "", "LOG"}, 0, "the number of jobs must be 1 to 64, not ''"},
-        {{"-j", "-2", "LOG"}, 0, "the number of jobs must be 1 to 64, not '-2'"},
-        {{"-j", "3x", "LOG"}, 0, "the number of jobs must be 1 to 64, not '3x'"},
-        {{"LOG", "-j"}, 0, "option '-j' needs an argument"},
+        {{"a.log"}, false, 0, ""},
+        {{"--csv", "a.log", "b.log"}, true, 0, ""},
+        {{"--csv", "-j", "3", "a.log"}, true, 3, ""},
+        {{"--csv", "-j16", "a.log"}, true, 16, ""},
+        {{"--csv", "--jobs=1", "a.log"}, true, 1, ""},
+        {{"--csv", "--jobs", "1024", "a.log"}, true, 1024, ""},
+        {{"-j", "2", "a.log"}, false, 2, ""},
+        {{"--csv", "-j", "2", "-j", "5", "a.log"}, true, 5, ""},
+        {{"--csv", "-j", "0", "a.log"}, true, 0, range + "'0'"},
+        {{"--csv", "-j", "1025", "a.log"}, true, 0, range + "'1025'"},
+        {{"--csv", "-j", "99999999999999999999", "a.log"},
+         true,
+         0,
+         range + "'99999999999999999999'"},
+        {{"--csv", "-j", "-2", "a.log"}, true, 0, range + "'-2'"},
+        {{"--csv", "-j", "+2", "a.log"}, true, 0, range + "'+2'"},
+        {{"--csv", "-j", "2x", "a.log"}, true, 0, range + "'2x'"},
+        {{"--csv", "--jobs=", "a.log"}, true, 0, range + "''"},
+        {{"--csv", "-j", " 2", "a.log"}, true, 0, range + "' 2'"},
     };
     for (const jobs_case& c : cases) {
         std::vector<const char*> argv = {"linkstat"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        SCOPED_TRACE(testing::PrintToString(c.args));
         options o = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(argv.begin(), argv.end())));
+        EXPECT_EQ(o.csv, c.csv);
         EXPECT_EQ(o.reason, c.reason);
         if (c.reason.empty()) {
             EXPECT_EQ(o.jobs, c.jobs);
@@ -105,9 +132,11 @@ TEST(ParseCommandLine, JobsAreOneToSixtyFourInAnySpelling) {
 TEST(Usage, EveryOptionHasItsLineInOneColumn) {
     const std::string usage = usage_text();
     for (const char* line :
-         {"\n  -h, --help     show this help and exit\n",
+         {"\n  --html         also write BASE.html, the summary and charts in one page\n",
+          "\n  --csv          write a table of every LOG on standard output, no file\n",
+          "\n  -j, --jobs=N   worker threads (default: one per processor, for one log at most 8)\n",
+          "\n  -h, --help     show this help and exit\n",
           "\n  --version      show the version and exit\n",
-          "\n  -j, --jobs=N   threads for a large log (default: one per processor, at most 8)\n",
           "\n  --             end the options (for a LOG that begins with '-')\n"})
         EXPECT_NE(usage.find(line), std::string::npos) << line;
 }

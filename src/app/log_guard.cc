@@ -1,10 +1,11 @@
-// Identity by device and inode, through std::filesystem::equivalent.
+// Identity by device and inode: the log's from its open descriptor, each output's by its name.
+// The check fails closed, since a wrong "not the same" lets the run replace its own input.
 #include "app/log_guard.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 #include "app/file_open.h"
 #include "app/output_files.h"
@@ -15,12 +16,26 @@ std::FILE* open_regular_log(const std::string& name) {
     return open_never_waiting(name, O_RDONLY, "rb", true);
 }
 
-int output_that_is_log(const std::string& log_name, bool html) {
+namespace {
+
+// Whether a stat's failure says that no file has the name at all.
+bool names_no_file(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+}
+
+}  // namespace
+
+int output_that_is_log(std::FILE* log, const std::string& log_name, bool html) {
+    struct stat log_status;
+    if (fstat(fileno(log), &log_status) != 0) return 0;
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, html)) continue;
-        std::error_code error;
-        std::string output = output_file_name(i, log_name);
-        if (std::filesystem::equivalent(log_name, output, error) && !error) return i;
+        struct stat status;
+        if (stat(output_file_name(i, log_name).c_str(), &status) != 0) {
+            if (names_no_file(errno)) continue;
+            return i;
+        }
+        if (status.st_dev == log_status.st_dev && status.st_ino == log_status.st_ino) return i;
     }
     return -1;
 }

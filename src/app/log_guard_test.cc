@@ -43,6 +43,18 @@ class LogGuardTest : public testing::Test {
         std::ofstream(name, std::ios::binary) << text;
     }
 
+    // The check as a run makes it, on the log it has opened.
+    static int output_that_is(const std::string& log_name, bool html = false) {
+        std::FILE* log = open_regular_log(log_name);
+        if (!log) {
+            ADD_FAILURE() << log_name << " cannot be opened";
+            return -2;
+        }
+        int index = output_that_is_log(log, log_name, html);
+        std::fclose(log);
+        return index;
+    }
+
     std::string dir_;
     char old_dir_[PATH_MAX] = {};
 };
@@ -100,31 +112,39 @@ TEST_F(LogGuardTest, LogNamedAsAnOutputIsFound) {
     for (const named_case& c : cases) {
         SCOPED_TRACE(std::string("log ") + c.log + (c.html ? " with the page" : ""));
         make_file(c.log);
-        EXPECT_EQ(output_that_is_log(c.log, c.html), c.index);
+        EXPECT_EQ(output_that_is(c.log, c.html), c.index);
         fs::remove(c.log);
     }
 }
 
 TEST_F(LogGuardTest, LinksToTheLogAreFound) {
     make_file("LINK0911.TXT");
-    EXPECT_EQ(output_that_is_log("LINK0911.TXT"), -1);
+    EXPECT_EQ(output_that_is("LINK0911.TXT"), -1);
 
     // Outputs that exist but are other files do not count.
     make_file("LINK0911.sum");
     make_file("mysnrtpt.plt");
-    EXPECT_EQ(output_that_is_log("LINK0911.TXT"), -1);
+    EXPECT_EQ(output_that_is("LINK0911.TXT"), -1);
 
     fs::create_hard_link("LINK0911.TXT", "LINK0911.HIS");
-    EXPECT_EQ(output_that_is_log("LINK0911.TXT"), 2);
+    EXPECT_EQ(output_that_is("LINK0911.TXT"), 2);
 
     fs::create_symlink("LINK0911.TXT", "LINK0911.MY");
-    EXPECT_EQ(output_that_is_log("LINK0911.TXT"), 1);
+    EXPECT_EQ(output_that_is("LINK0911.TXT"), 1);
+}
+
+TEST_F(LogGuardTest, AnOutputWhoseIdentityCannotBeLearntCountsAsTheLog) {
+    make_file("LINK0911.TXT");
+    // A loop of links: its stat fails with ELOOP, and it might have led to the log.
+    fs::create_symlink("loop", "LINK0911.HIS");
+    fs::create_symlink("LINK0911.HIS", "loop");
+    EXPECT_EQ(output_that_is("LINK0911.TXT"), 2);
 }
 
 TEST_F(LogGuardTest, LogThatIsALinkToAnOutputIsFound) {
     make_file("hsdfreq.plt");
     fs::create_symlink("hsdfreq.plt", "today.log");
-    EXPECT_EQ(output_that_is_log("today.log"), 8);
+    EXPECT_EQ(output_that_is("today.log"), 8);
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
-// Output naming and finishing. The first three outputs are named after the log, the scripts have
-// fixed names; no directory or extension handling is done, so a dot or a slash in the base name
-// stays.
+// Output naming and finishing. The first three outputs are named after the log and lie beside
+// it, the scripts have fixed names in the current directory; no extension handling is done, so
+// a dot in the base name stays.
 #include "app/output_files.h"
-
-#include <fcntl.h>
 
 #include <iterator>
 
-#include "app/file_open.h"
 #include "output/plot_scripts.h"
 #include "output/report_page.h"
 #include "output/summary.h"
@@ -64,22 +61,23 @@ const output_row output_table[] = {
 };
 
 static_assert(std::size(output_table) == output_file_count);
+static_assert(output_file_count <= max_staged_outputs, "every output must be replaced whole");
 // The scripts, then the page.
 static_assert(first_plot_output + plot_script_count + 1 == output_file_count);
 
-std::string_view base_name(std::string_view fname0) {
-    return fname0.substr(0, 8);
+std::string base_name(std::string_view fname0) {
+    std::size_t own = fname0.rfind('/') + 1;  // 0 when there is no '/'
+    return std::string(fname0.substr(0, own)) + std::string(fname0.substr(own, 8));
 }
 
 std::string output_file_name(int index, std::string_view fname0) {
     const output_row& row = output_table[index];
     if (!row.extension) return plot_script_name(row.script);
-    return std::string(base_name(fname0)) + row.extension;
+    return base_name(fname0) + row.extension;
 }
 
-std::FILE* open_output_file(const std::string& name) {
-    // A FIFO without a reader fails with ENXIO instead of waiting for one.
-    std::FILE* file = open_never_waiting(name, O_WRONLY | O_CREAT | O_TRUNC, "wb", false);
+std::FILE* open_output_file(staged_output& slot, const std::string& name) {
+    std::FILE* file = stage_output(slot, name.c_str());
     if (!file) return nullptr;
     // Only sinks write here, in whole buffers: a stdio buffer too would split each one in two.
     std::setvbuf(file, nullptr, _IONBF, 0);

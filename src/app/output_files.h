@@ -1,11 +1,13 @@
 // The outputs of a run: one table, in the order in which they are opened and finally closed.
-// Each row says how the output is named, what a failed open says, and how it is finished.
+// Each row says how the output is named, what a failed open says, and how it is finished; every
+// row is opened through a staged output, so each is replaced whole or not at all.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "app/staged_output.h"
 #include "input/link_stations.h"
 #include "output/data_files.h"
 #include "output/report_series.h"
@@ -50,15 +52,16 @@ struct output_row {
 // Every output, in its fixed order.
 extern const output_row output_table[output_file_count];
 
-// The base name: the first eight characters of the log's name as typed.
-std::string_view base_name(std::string_view fname0);
+// The base name: the log's directory as typed (up to its last '/'), then the first eight
+// characters of the log's own file name.
+std::string base_name(std::string_view fname0);
 
 // The name of output `index` for a log typed as `fname0`.
 std::string output_file_name(int index, std::string_view fname0);
 
-// Output `name` opened for writing and emptied, or null. Never waits: a FIFO that no one reads
-// is an output that cannot be opened.
-std::FILE* open_output_file(const std::string& name);
+// Output `name` opened for writing through `slot`, or null with nothing changed (see
+// stage_output). Never waits.
+std::FILE* open_output_file(staged_output& slot, const std::string& name);
 
 // The console message when output `index` cannot be opened, without a line end.
 std::string output_open_message(int index);

@@ -19,7 +19,6 @@ using test_support::memory_sink;
 using test_support::record_of;
 using test_support::stations_of;
 
-
 // Both ends' totals and data files around route_report.
 class RouteReport : public testing::Test {
   public:

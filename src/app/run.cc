@@ -1,5 +1,6 @@
 // The run driver: owns every piece of run state and calls the other operations in their one
-// fixed order. Every way out goes through finish_run, which checks what was written.
+// fixed order. Every way out goes through finish_run, which checks what was written and only
+// then puts the outputs in place.
 #include "app/run.h"
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "app/name_prompt.h"
 #include "app/output_files.h"
 #include "app/record_pass.h"
+#include "app/staged_output.h"
 #include "input/line_reader.h"
 #include "input/station_discovery.h"
 #include "output/data_files.h"
@@ -37,8 +39,10 @@ struct run_state {
     status_reader reader;
     std::string output_names[output_file_count];
     text_sink outputs[output_file_count];
+    staged_output staged[output_file_count];
     int outputs_open = 0;
-    char s[80];  // the summary date
+    bool all_open = false;  // every output of the run was opened
+    char s[80];             // the summary date
     link_stations stations;
     link_totals totals[link_end_count];
     link_estimates estimates[link_end_count];
@@ -51,19 +55,53 @@ void say(run_state& run, const std::string& text) {
     sink_write(run.console, text);
 }
 
-// Flushes the console, then closes the outputs in their order, reporting each failure.
+void report_unwritten(run_state& run, int output) {
+    std::fprintf(run.errors, "Cannot write %s\n", run.output_names[output].c_str());
+}
+
+void discard_outputs(run_state& run) {
+    for (int i = 0; i < run.outputs_open; ++i)
+        discard_staged(run.staged[i]);
+}
+
+// Renames the outputs into place in their order; the first that fails stops the others.
+bool commit_outputs(run_state& run) {
+    for (int i = 0; i < run.outputs_open; ++i) {
+        if (!output_in_run(i, run.html)) continue;
+        if (!commit_staged(run.staged[i])) {
+            report_unwritten(run, i);
+            discard_outputs(run);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Flushes the console, then closes the outputs in their order, reporting each failure. Only a
+// run whose every output was written whole replaces the earlier outputs; a lost console costs
+// none of them.
 int finish_run(run_state& run, int status) {
+    bool outputs_whole = status == 0 && run.all_open;
+    // Dropped before they are closed, so that what a failed run wrote is never synced.
+    if (!outputs_whole) discard_outputs(run);
     if (!sink_flush(run.console)) {
         std::fputs(stdout_failure_message, run.errors);
         status = 1;
     }
     for (int i = 0; i < run.outputs_open; ++i) {
         if (!output_in_run(i, run.html)) continue;
-        if (!sink_close(run.outputs[i])) {
-            std::fprintf(run.errors, "Cannot write %s\n", run.output_names[i].c_str());
+        if (!close_staged(run.staged[i], run.outputs[i])) {
+            report_unwritten(run, i);
             status = 1;
+            outputs_whole = false;
         }
     }
+    if (!outputs_whole) {
+        discard_outputs(run);
+    } else if (!commit_outputs(run)) {
+        status = 1;
+    }
+    release_staged_outputs();
     if (run.input) std::fclose(run.input);
     return status;
 }
@@ -85,14 +123,15 @@ bool open_log(run_state& run) {
 bool open_outputs(run_state& run) {
     for (int i = 0; i < output_file_count; ++i)
         run.output_names[i] = output_file_name(i, run.fname0);
-    if (int same = output_that_is_log(run.fname0, run.html); same >= 0) {
+    if (int same = output_that_is_log(run.input, run.fname0, run.html); same >= 0) {
         say(run,
             "Input file " + run.fname0 + " is also output file " + run.output_names[same] + ".\n");
         return false;
     }
+    guard_staged_outputs();
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, run.html)) continue;
-        std::FILE* file = open_output_file(run.output_names[i]);
+        std::FILE* file = open_output_file(run.staged[i], run.output_names[i]);
         if (!file) {
             say(run, output_open_message(i));
             return false;
@@ -100,6 +139,7 @@ bool open_outputs(run_state& run) {
         open_sink(run.outputs[i], file, output_table[i].crlf);
         run.outputs_open = i + 1;
     }
+    run.all_open = true;
     return true;
 }
 
@@ -110,7 +150,8 @@ void stamp_date(run_state& run) {
         run.s[0] = '\0';
 }
 
-// A read error would pass for the end of the log and give a wrong summary.
+// A read error, a failed rewind or a log cut while it was read would pass for the end of the log
+// and give a wrong summary.
 bool log_read_well(run_state& run, bool failed) {
     if (!failed) return true;
     std::fprintf(run.errors, "Cannot read %s\n", run.fname0.c_str());
@@ -131,7 +172,6 @@ bool route_all_reports(run_state& run) {
         return run_block_pass(plan, fileno(run.input), size, run.stations, run.totals,
                               run.data_files, run.series.get());
     }
-    rewind_status_reader(run.reader);
     run_record_pass(run.reader, run.stations, run.totals, run.data_files, run.series.get());
     return !run.reader.source.failed;
 }
@@ -160,11 +200,14 @@ int run_passes(run_state& run) {
     stamp_date(run);
 
     discover_link_stations(run.reader, run.stations);
+    rewind_status_reader(run.reader);
     if (!log_read_well(run, run.reader.source.failed)) return 1;
 
     write_summary_header(run.console, run.outputs[summary_output], run.fname0, run.stations, run.s);
     write_data_headers(run.data_files, run.stations, run.fname0, run.s);
-    if (both_stations_found(run.stations) && !log_read_well(run, !route_all_reports(run))) return 1;
+    bool failed = both_stations_found(run.stations) && !route_all_reports(run);
+    check_log_not_shrunk(run.reader.source);
+    if (!log_read_well(run, failed || run.reader.source.failed)) return 1;
 
     bool enough = estimate_links(run.totals, run.estimates);
     finished_run done{&run.console,   run.fname0, &run.stations, run.totals,      run.estimates,

@@ -10,10 +10,11 @@ namespace linkstat {
 // What standard error says when standard output took a write badly, whoever wrote.
 inline constexpr const char* stdout_failure_message = "Cannot write standard output\n";
 
-// Asks on `console` for the log's name, reads it from `name_input`, and writes the summary,
-// the data files and the plot scripts into the current directory; a log in `opts.logs` is
-// taken whole instead, with no prompt. `errors` gets write and read failures. Returns the exit
-// status: 0 for a normal end and for too little data, 1 for any failure.
+// Asks on `console` for the log's name, reads it from `name_input`, and writes the summary and
+// the data files beside the log and the plot scripts into the current directory, each replaced
+// only when the whole run succeeded; a log in `opts.logs` is taken whole instead, with no
+// prompt. `errors` gets write and read failures. Returns the exit status: 0 for a normal end
+// and for too little data, 1 for any failure.
 int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
                  const options& opts = {});
 

@@ -25,6 +25,8 @@ bool guard_standard_streams() {
         !fill_if_closed(STDERR_FILENO, O_RDONLY))
         return false;
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit must end in a failed write that is reported, not in a silent death.
+    std::signal(SIGXFSZ, SIG_IGN);
     return true;
 }
 

@@ -4,7 +4,8 @@
 
 namespace linkstat {
 
-// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, and ignores SIGPIPE.
+// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, and ignores SIGPIPE and
+// SIGXFSZ.
 // False when a closed one cannot be filled.
 bool guard_standard_streams();
 

@@ -4,9 +4,10 @@
 // offsets, with a limit on where its lines may begin.
 #include "input/line_reader.h"
 
-#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -34,6 +35,29 @@ std::size_t read_at_offset(line_source& source, unsigned char* to, std::size_t n
     return got;
 }
 
+// Reads on from where the file stands until `room` bytes came or the file ended; an
+// interrupted or short read is simply read on from. Marks the source failed on an error.
+std::size_t read_in_turn(line_source& source, unsigned char* into, std::size_t room) {
+    if (source.fd < 0) {
+        std::size_t n = std::fread(into, 1, room, source.file);
+        if (n < room && std::ferror(source.file)) source.failed = true;
+        return n;
+    }
+    std::size_t got = 0;
+    while (got < room) {
+        ssize_t n = read(source.fd, into + got, room - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            source.failed = true;
+            break;
+        }
+    }
+    return got;
+}
+
 std::size_t read_more(line_source& source, unsigned char* to, std::size_t n) {
     if (!source.file) {
         if (source.read_offset < source.read_until && source.read_until - source.read_offset < n)
@@ -42,12 +66,16 @@ std::size_t read_more(line_source& source, unsigned char* to, std::size_t n) {
         if (got < n) source.at_end = true;
         return got;
     }
-    std::size_t got = std::fread(to, 1, n, source.file);
-    if (got < n) {
-        if (std::ferror(source.file)) source.failed = true;
-        source.at_end = true;
-    }
+    std::size_t got = read_in_turn(source, to, n);
+    if (got < n) source.at_end = true;
     return got;
+}
+
+// The size of the open log, or -1 when it cannot be learnt.
+long long current_size(const line_source& source) {
+    struct stat status;
+    if (fstat(source.fd, &status) != 0) return -1;
+    return static_cast<long long>(status.st_size);
 }
 
 // line_limit as an index into the buffer, now that its first byte is the log's byte at `first`.
@@ -136,8 +164,10 @@ void open_status_reader(status_reader& reader, std::FILE* file) {
     line_source& source = reader.source;
     reset_source(source);
     source.file = file;
-    source.fd = -1;
+    source.fd = fileno(file);
     source.failed = false;
+    source.size_at_open = -1;
+    if (source.fd >= 0 && (source.size_at_open = current_size(source)) < 0) source.failed = true;
     // Our buffer is the only one: stdio reads straight into it.
     std::setvbuf(file, nullptr, _IONBF, 0);
 }
@@ -171,10 +201,17 @@ bool block_ended_log(const line_source& source) {
 
 void rewind_status_reader(status_reader& reader) {
     line_source& source = reader.source;
-    std::rewind(source.file);
-    bool failed = source.failed;
+    bool moved = source.fd >= 0 ? lseek(source.fd, 0, SEEK_SET) == 0
+                                : std::fseek(source.file, 0, SEEK_SET) == 0;
+    bool failed = source.failed || !moved;
     reset_source(source);
     source.failed = failed;
+}
+
+void check_log_not_shrunk(line_source& source) {
+    if (source.fd < 0) return;
+    long long now = current_size(source);
+    if (now < 0 || now < source.size_at_open) source.failed = true;
 }
 
 bool next_line_piece(line_source& source, line_piece& piece) {

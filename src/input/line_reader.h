@@ -17,8 +17,9 @@ inline constexpr std::size_t read_buffer_size = 128 * 1024;
 
 // The line source: the stream, its position in the buffer and whether the log has ended.
 struct line_source {
-    std::FILE* file;             // read in turn with fread, or null: a block reader's
-    int fd;                      // a block reader's log, read at offsets with pread
+    std::FILE* file;             // read in turn, or null: a block reader's
+    int fd;                      // the log's descriptor, read directly; -1 for a memory stream
+    long long size_at_open;      // the log's size when reading began; -1 when unknown
     std::uint64_t read_offset;   // the log's offset of the next byte a block reader reads
     std::uint64_t line_limit;    // a line that begins at this offset or later is not handed out
     std::uint64_t read_until;    // where a block reader's first reads stop
@@ -30,7 +31,7 @@ struct line_source {
     bool ctrl_z;                 // a Ctrl-Z ended the log
     bool at_limit;               // the next line begins at line_limit or later
     bool skipping;               // a block reader is still in the line begun before its block
-    bool failed;                 // a read failed; stays set across a rewind
+    bool failed;                 // a read, the rewind or a size check failed; stays set
     bool in_line;                // a piece of the current line has been handed out already
     unsigned char buffer[read_buffer_size + split_overread];
 };
@@ -41,10 +42,11 @@ struct status_reader {
     line_splitter splitter;
 };
 
-// Starts reading the open log `file` from its current position.
+// Starts reading the open log `file` from its current position and notes its size.
 void open_status_reader(status_reader& reader, std::FILE* file);
 
-// Goes back to the log's first byte; a Ctrl-Z seen earlier no longer ends anything.
+// Goes back to the log's first byte; a Ctrl-Z seen earlier no longer ends anything. A failed
+// seek marks the source failed.
 void rewind_status_reader(status_reader& reader);
 
 // Starts reading the log `fd` for the lines that begin at offsets from `start` up to `limit`
@@ -59,6 +61,9 @@ bool extend_block_reader(status_reader& reader, std::uint64_t limit);
 // Whether the block reader stopped at a Ctrl-Z before it reached a line of the next block:
 // nothing after its lines belongs to the log.
 bool block_ended_log(const line_source& source);
+// Marks the source failed when the log is now shorter than when reading began (it was cut
+// while being read), or when its size cannot be learnt.
+void check_log_not_shrunk(line_source& source);
 
 // The next whole line, or the next piece of a line longer than the buffer; false at the end
 // of the log. The bytes stay valid until the next call.

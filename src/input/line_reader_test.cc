@@ -432,19 +432,15 @@ TEST(BlockReader, ABlockInsideALongLineReadsOnlyItsOwnBytes) {
 // A read error must not pass for the end of the log unnoticed: the run would report a
 // summary of half a log as a success.
 TEST(LineReaderFailure, ReadErrorEndsTheLogAndIsKept) {
-    char dir[] = "/tmp/linkstat-reader-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::FILE* file = std::fopen(dir, "rb");  // opens, but every read fails
-    ASSERT_NE(file, nullptr);
+    test_support::unreadable_file log;
+    ASSERT_NE(log.file(), nullptr);
     auto reader = std::make_unique<status_reader>();
-    open_status_reader(*reader, file);
+    open_status_reader(*reader, log.file());
     status_record record;
     EXPECT_EQ(read_status_record(*reader, record), line_kind::end_of_log);
     EXPECT_TRUE(reader->source.failed);
     rewind_status_reader(*reader);
     EXPECT_TRUE(reader->source.failed);
-    std::fclose(file);
-    rmdir(dir);
 }
 
 }  // namespace

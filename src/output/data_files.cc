@@ -46,7 +46,7 @@ int two_digits(const char* p) {
 bool note_time(data_file_times& times, field_span time) {
     int t = counted_seconds(time);
     if (t < 0) return false;
-    append_times(times, data_file_times{true, t, t, 0});
+    append_times(times, one_counted_time(t));
     return true;
 }
 
@@ -94,6 +94,7 @@ void write_data_headers(const data_file files[link_end_count], const link_statio
 
 bool write_data_line(data_file& file, const status_record& record) {
     field_span time = record.fields[firststr];
+    if (!file.sink) return note_time(file.times, time);
     text_sink& sink = *file.sink;
     char* out = put_time(sink_reserve(sink, max_data_line), time);
     *out++ = ' ';
@@ -114,8 +115,16 @@ void append_times(data_file_times& times, const data_file_times& later) {
         times = later;
         return;
     }
-    times.midnights += later.midnights + (is_next_day(times.last, later.first) ? 1 : 0);
+    int days = times.midnights + (is_next_day(times.last, later.first) ? 1 : 0);
+    std::int64_t shift = std::int64_t{seconds_per_day} * days;
+    if (later.earliest + shift < times.earliest) times.earliest = later.earliest + shift;
+    if (later.latest + shift > times.latest) times.latest = later.latest + shift;
+    times.midnights = days + later.midnights;
     times.last = later.last;
+}
+
+std::int64_t time_line_span(const data_file_times& times) {
+    return times.any_counted ? times.latest - times.earliest : 0;
 }
 
 bool passes_midnight(const data_file_times& times) {

@@ -19,6 +19,10 @@ struct data_file_times {
     int first;      // the first counted time of day, in seconds
     int last;       // the latest one
     int midnights;  // counted times more than 12 hours earlier than the one before
+    // The earliest and latest counted time on the plots' time line, where each midnight passed
+    // adds a day, in seconds from the first report's midnight.
+    std::int64_t earliest;
+    std::int64_t latest;
 };
 
 inline constexpr int seconds_per_day = 24 * 3600;
@@ -49,7 +53,7 @@ inline constexpr std::size_t data_line_growth = 2 + (1 + quantity_count) + 1 + 2
 // One end's data file: its name, where its lines go, and what they told of their times.
 struct data_file {
     std::string_view name;
-    text_sink* sink;
+    text_sink* sink;  // null when only the times are wanted
     data_file_times times;
 };
 
@@ -62,7 +66,8 @@ void write_data_headers(const data_file files[link_end_count], const link_statio
                         std::string_view fname0, const char* summary_date);
 
 // One data line: the time as HH/MM/SS, the modulation, then each quantity's field as it
-// stands. A counted time is noted in the file's times; returns whether the time counted.
+// stands. A counted time is noted in the file's times; returns whether the time counted. A file
+// without a sink only notes the time.
 bool write_data_line(data_file& file, const status_record& record);
 
 // The last counted time on the file's time line: its seconds of the day plus a day for each
@@ -71,9 +76,18 @@ inline std::int64_t last_time_line_seconds(const data_file_times& times) {
     return times.last + std::int64_t{seconds_per_day} * times.midnights;
 }
 
+// The times of a part of a data file that holds one counted time, `t`.
+inline data_file_times one_counted_time(int t) {
+    return {true, t, t, 0, t, t};
+}
+
 // Adds the times of a later part of the data file: a midnight more where its first counted
-// time lies more than 12 hours before the last one so far.
+// time lies more than 12 hours before the last one so far, and its time line moved on by the
+// days passed before it.
 void append_times(data_file_times& times, const data_file_times& later);
+
+// The span of the counted times on the plots' time line, in seconds; 0 without any.
+std::int64_t time_line_span(const data_file_times& times);
 
 // Whether the file's reports pass midnight somewhere.
 bool passes_midnight(const data_file_times& times);

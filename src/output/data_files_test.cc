@@ -100,30 +100,33 @@ struct times_case {
     std::vector<std::string> times;
     bool any_counted;
     int first, last, midnights;
+    long long span;  // on the plots' time line
 };
 
 const std::vector<times_case>& times_cases() {
     static const std::vector<times_case> cases = {
-        {{}, false, 0, 0, 0},
-        {{"140210", "150442"}, true, 50530, 54282, 0},
+        {{}, false, 0, 0, 0, 0},
+        {{"140210", "150442"}, true, 50530, 54282, 0, 3752},
         // The seventh character on does not matter; fewer than six digits do not count.
-        {{"1234567", "12:34:56", "12345", "12345a", "a23456", "+12345"}, true, 45296, 45296, 0},
-        {{"12:34:56", "093000"}, true, 34200, 34200, 0},
-        {{"234000", "235959", "000010", "001300"}, true, 85200, 780, 1},
+        {{"1234567", "12:34:56", "12345", "12345a", "a23456", "+12345"}, true, 45296, 45296, 0, 0},
+        {{"12:34:56", "093000"}, true, 34200, 34200, 0, 0},
+        {{"234000", "235959", "000010", "001300"}, true, 85200, 780, 1, 1980},
         // A drop of exactly 12 hours is a clock going back, one second more a new day.
-        {{"230000", "110000"}, true, 82800, 39600, 0},
-        {{"230000", "105959"}, true, 82800, 39599, 1},
+        {{"230000", "110000"}, true, 82800, 39600, 0, 43200},
+        {{"230000", "105959"}, true, 82800, 39599, 1, 43199},
         // A time that does not count is no midnight, and the next is compared with the last
         // that counted.
-        {{"230000", "0100", "230500"}, true, 82800, 83100, 0},
-        {{"100000", "220000", "090000", "200000", "075959"}, true, 36000, 28799, 2},
+        {{"230000", "0100", "230500"}, true, 82800, 83100, 0, 300},
+        {{"100000", "220000", "090000", "200000", "075959"}, true, 36000, 28799, 2, 165599},
         // Digits beyond a clock's range still count by their value.
-        {{"999999", "000000"}, true, 362439, 0, 1},
+        {{"999999", "000000"}, true, 362439, 0, 1, 276039},
+        // The span runs from the earliest to the latest on the time line, not first to last.
+        {{"120000", "100000", "110000"}, true, 43200, 39600, 0, 7200},
     };
     return cases;
 }
 
-TEST(DataFileTimes, CountSixDigitTimesAndTheMidnightsBetweenThem) {
+TEST(DataFileTimes, CountSixDigitTimesTheMidnightsBetweenThemAndTheirSpan) {
     for (const times_case& c : times_cases()) {
         SCOPED_TRACE(testing::PrintToString(c.times));
         data_file_times times = times_after(c.times);
@@ -133,6 +136,14 @@ TEST(DataFileTimes, CountSixDigitTimesAndTheMidnightsBetweenThem) {
         EXPECT_EQ(times.last, c.last);
         EXPECT_EQ(times.midnights, c.midnights);
         EXPECT_EQ(passes_midnight(times), c.midnights > 0);
+        EXPECT_EQ(time_line_span(times), c.span);
+        // A file kept for its times alone learns the same of them.
+        data_file times_only{"MY", nullptr, {}};
+        for (const std::string& time : c.times)
+            write_data_line(times_only, record_of({time, "W1AW", "BPSM", "0", "1", "2", "3", "4"}));
+        EXPECT_EQ(time_line_span(times_only.times), c.span);
+        EXPECT_EQ(times_only.times.first, c.first);
+        EXPECT_EQ(times_only.times.last, c.last);
     }
 }
 
@@ -152,6 +163,7 @@ TEST(DataFileTimes, TheTimesOfTwoPartsAppendToThoseOfTheWhole) {
             EXPECT_EQ(times.first, whole.first);
             EXPECT_EQ(times.last, whole.last);
             EXPECT_EQ(times.midnights, whole.midnights);
+            EXPECT_EQ(time_line_span(times), time_line_span(whole));
         }
     }
 }

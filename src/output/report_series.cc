@@ -104,7 +104,7 @@ void replay_series_notes(const series_notes& notes, report_series series[link_en
     for (std::size_t i = 0; i < notes.count; ++i) {
         const series_note& note = notes.notes[i];
         if (note.counted)
-            append_times(times[note.end], data_file_times{true, note.seconds, note.seconds, 0});
+            append_times(times[note.end], one_counted_time(note.seconds));
         add_series_report(series[note.end], note.counted, times[note.end], note.values);
     }
 }

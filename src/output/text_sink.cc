@@ -1,15 +1,33 @@
-// Output buffering: whole lines are assembled in place in the buffer and reach stdio in large
-// blocks; every result of fwrite, fflush and fclose is kept.
+// Output buffering: whole lines are assembled in place in the buffer and reach the descriptor
+// in large blocks; every result of write, fflush and fclose is kept. stdio gives up on a write
+// that a signal interrupted, so a stream with a descriptor is written past it.
 #include "output/text_sink.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace linkstat {
 namespace {
 
+// Writes all `n` bytes, going on after a short or interrupted write; false on an error.
+bool write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t done = write(fd, p, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        p += done;
+        n -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
 void drain(text_sink& sink) {
     if (sink.used == 0) return;
-    if (std::fwrite(sink.buffer, 1, sink.used, sink.file) != sink.used) sink.failed = true;
+    bool written = sink.fd >= 0 ? write_all(sink.fd, sink.buffer, sink.used)
+                                : std::fwrite(sink.buffer, 1, sink.used, sink.file) == sink.used;
+    if (!written) sink.failed = true;
     sink.used = 0;
 }
 
@@ -29,8 +47,10 @@ void put_bytes(text_sink& sink, const char* p, std::size_t n) {
 
 void open_sink(text_sink& sink, std::FILE* file, bool crlf) {
     sink.file = file;
+    sink.fd = file ? fileno(file) : -1;
     sink.crlf = crlf;
-    sink.failed = false;
+    // Bytes already in the stream's buffer go out before ours do.
+    sink.failed = file && std::fflush(file) != 0;
     sink.used = 0;
 }
 

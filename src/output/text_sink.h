@@ -12,13 +12,15 @@ inline constexpr std::size_t sink_buffer_size = 128 * 1024;
 
 struct text_sink {
     std::FILE* file;
+    int fd;       // the stream's descriptor, written directly; -1 for a memory stream
     bool crlf;    // write "\n" as CR LF
     bool failed;  // a write, flush or close failed
     std::size_t used;
     char buffer[sink_buffer_size];
 };
 
-// Starts a sink on an open stream.
+// Starts a sink on an open stream, whose held bytes are flushed first; or on none, for a sink
+// that is only read back from.
 void open_sink(text_sink& sink, std::FILE* file, bool crlf);
 
 // Writes text, turning "\n" into CR LF on a CR LF sink.

@@ -1,0 +1,181 @@
+// The table run. Each worker reads through a reader of its own, taken from a list made once
+// for the run, so that memory grows with the workers and not with the logs; each log's facts
+// wait in a slot until the calling thread writes its rows in argument order.
+#include "app/csv_run.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/log_guard.h"
+#include "app/name_prompt.h"
+#include "app/record_pass.h"
+#include "app/run.h"
+#include "app/worker_pool.h"
+
+namespace linkstat {
+namespace {
+
+// A report copied out of the reader, whose bytes the next line replaces.
+struct kept_report {
+    char text[field_count][32];
+    status_record record;
+
+    void keep(const status_record& from) {
+        for (int f = 0; f < field_count; ++f) {
+            field_span field = from.fields[f];
+            std::size_t n = field.len > short_field_bytes ? field.len : short_field_bytes;
+            std::memcpy(text[f], field.text, n);
+            record.fields[f] = {text[f], field.len};
+        }
+    }
+};
+
+// Readers made once for the run, one per worker; a worker takes one for each log it reads.
+class reader_list {
+  public:
+    explicit reader_list(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            owned_.push_back(std::make_unique<status_reader>());
+            free_.push_back(owned_.back().get());
+        }
+    }
+
+    // Never empty while no more workers read than readers were made.
+    status_reader* take() {
+        std::lock_guard guard(lock_);
+        status_reader* reader = free_.back();
+        free_.pop_back();
+        return reader;
+    }
+
+    void give_back(status_reader* reader) {
+        std::lock_guard guard(lock_);
+        free_.push_back(reader);
+    }
+
+  private:
+    std::mutex lock_;
+    std::vector<std::unique_ptr<status_reader>> owned_;
+    std::vector<status_reader*> free_;
+};
+
+bool is_standard_input(const char* name) {
+    return std::strcmp(name, "-") == 0;
+}
+
+// The facts of a log with no report at all.
+void no_reports(log_table_facts& facts) {
+    reset_link_stations(facts.stations);
+    for (link_totals& totals : facts.totals)
+        reset_link_totals(totals);
+    for (data_file_times& times : facts.times)
+        times = {};
+    facts.status = log_status::not_enough_data;
+}
+
+// Reads the log `name`; standard input only where `reads_input` (its first "-"), a later "-"
+// finding it already at its end.
+void read_named_log(const char* name, bool reads_input, reader_list& readers,
+                    log_table_facts& facts) {
+    std::FILE* log = nullptr;
+    if (is_standard_input(name)) {
+        if (!reads_input) return no_reports(facts);
+        log = stdin;
+    } else {
+        std::string fname;
+        if (take_given_name(name, fname) == typed_name::found) log = open_regular_log(fname);
+        if (!log) {
+            facts.status = log_status::cannot_open;
+            return;
+        }
+    }
+    status_reader* reader = readers.take();
+    read_log_facts(*reader, log, facts);
+    readers.give_back(reader);
+    if (log != stdin) std::fclose(log);
+}
+
+// The text the single run prints for a log it cannot open or read.
+std::string failure_message(const char* name, log_status status) {
+    std::string fname;
+    typed_name typed = take_given_name(name, fname);
+    if (status == log_status::cannot_read) return "Cannot read " + fname + "\n";
+    if (typed == typed_name::missing) return "No input file name given.\n";
+    return "Cannot open " + fname + "\n";
+}
+
+}  // namespace
+
+void read_log_facts(status_reader& reader, std::FILE* log, log_table_facts& facts) {
+    no_reports(facts);
+    open_status_reader(reader, log);
+    data_file ends[link_end_count] = {{{}, nullptr, {}}, {{}, nullptr, {}}};
+    link_stations& stations = facts.stations;
+    kept_report first;
+    status_record record;
+    // The first report waits until the second names the HS end, then goes first: the order
+    // in which two passes, one to find the ends and one from the top, would count them.
+    for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;) {
+        if (kind != line_kind::report) continue;
+        if (!stations.call_found[MY]) {
+            stations.call[MY] = pad_field(record.fields[secondstr]);
+            stations.call_found[MY] = true;
+            first.keep(record);
+            continue;
+        }
+        if (!stations.call_found[HS]) {
+            stations.call[HS] = pad_field(record.fields[secondstr]);
+            stations.call_found[HS] = true;
+            route_report(first.record, stations, facts.totals, ends);
+        }
+        route_report(record, stations, facts.totals, ends);
+    }
+    for (int end = MY; end < link_end_count; ++end)
+        facts.times[end] = ends[end].times;
+    if (reader.source.failed)
+        facts.status = log_status::cannot_read;
+    else if (estimate_links(facts.totals, facts.estimates))
+        facts.status = log_status::ok;
+}
+
+int run_csv_table(const std::vector<const char*>& logs, int jobs, std::FILE* out,
+                  std::FILE* errors) {
+    std::size_t count = logs.size();
+    std::size_t workers = static_cast<std::size_t>(jobs > 0 ? jobs : available_processors());
+    if (workers > count) workers = count;
+    if (workers == 0) workers = 1;
+    std::size_t slots = 4 * workers;
+    std::vector<log_table_facts> facts(slots);
+    reader_list readers(workers);
+    std::size_t input_reader = count;
+    for (std::size_t i = 0; i < count && input_reader == count; ++i)
+        if (is_standard_input(logs[i])) input_reader = i;
+
+    auto table = std::make_unique<text_sink>();
+    open_sink(*table, out, false);
+    write_csv_header(*table);
+    int status = 0;
+    run_ordered(
+        static_cast<int>(workers), count, slots,
+        [&](std::size_t item, std::size_t slot) {
+            read_named_log(logs[item], item == input_reader, readers, facts[slot]);
+        },
+        [&](std::size_t item, std::size_t slot) {
+            const log_table_facts& log = facts[slot];
+            if (log.status == log_status::cannot_open || log.status == log_status::cannot_read) {
+                std::fputs(failure_message(logs[item], log.status).c_str(), errors);
+                status = 1;
+            }
+            write_csv_rows(*table, logs[item], log);
+            return !table->failed;
+        });
+    if (!sink_flush(*table)) {
+        std::fputs(stdout_failure_message, errors);
+        status = 1;
+    }
+    return status;
+}
+
+}  // namespace linkstat

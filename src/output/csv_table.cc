@@ -1,0 +1,170 @@
+// The table's columns are walked in one order by the header and by every row: the log, the
+// counts and times, the quantities' means and deviations, the other totals, the modulations.
+#include "output/csv_table.h"
+
+#include <cctype>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "output/summary.h"
+
+namespace linkstat {
+namespace {
+
+constexpr const char* end_names[link_end_count] = {"MY", "HS"};
+constexpr const char* status_names[] = {"ok", "not enough data", "cannot open", "cannot read"};
+
+constexpr const char* head_columns[] = {"log",   "end",  "call",      "reports",
+                                        "first", "last", "duration_s"};
+constexpr const char* tail_columns[] = {"ecc_exceeded", "max_tput", "max_snr"};
+
+// Writes the fields of one row, each after a comma but the first.
+class row_writer {
+  public:
+    explicit row_writer(text_sink& out) : out_(out) {}
+
+    void field(std::string_view text) {
+        separate();
+        write_csv_field(out_, text);
+    }
+
+    void integer(long long value) {
+        separate();
+        sink_write_integer(out_, value);
+    }
+
+    // The summary's own digits, which never need quotes.
+    void estimate(const quantity_info& q, double value, bool deviation) {
+        separate();
+        write_estimate_value(out_, q, value, deviation);
+    }
+
+    void empty() { field({}); }
+
+    void end() { sink_write(out_, "\r\n"); }
+
+  private:
+    void separate() {
+        if (!first_) sink_write(out_, ",");
+        first_ = false;
+    }
+
+    text_sink& out_;
+    bool first_ = true;
+};
+
+bool needs_quotes(std::string_view field) {
+    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+// "snr_mean" and the like, from the summary's name of the quantity.
+std::string estimate_column(const quantity_info& q, const char* suffix) {
+    std::string name;
+    for (const char* c = q.name; *c; ++c)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return name + suffix;
+}
+
+// HH:MM:SS of a counted time of day; the digits may run past a clock's range as the log's did.
+void clock_field(row_writer& row, int seconds) {
+    char text[16];
+    int n = std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                          seconds % 60);
+    row.field(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
+void times_fields(row_writer& row, const data_file_times& times) {
+    if (!times.any_counted) {
+        row.empty();
+        row.empty();
+        row.empty();
+        return;
+    }
+    clock_field(row, times.first);
+    clock_field(row, times.last);
+    row.integer(time_line_span(times));
+}
+
+void estimates_fields(row_writer& row, const link_estimates* estimates) {
+    for (int q = 0; q < quantity_count; ++q) {
+        if (!estimates) {
+            row.empty();
+            row.empty();
+            continue;
+        }
+        row.estimate(quantities[q], estimates->avg[q], false);
+        row.estimate(quantities[q], estimates->sd[q], true);
+    }
+}
+
+void counted_fields(row_writer& row, const log_table_facts& facts, int end) {
+    const link_totals& totals = facts.totals[end];
+    row.field({facts.stations.call[end].text, facts.stations.call[end].len});
+    row.integer(totals.no_lines);
+    times_fields(row, facts.times[end]);
+    estimates_fields(row, facts.status == log_status::ok ? &facts.estimates[end] : nullptr);
+    row.integer(totals.no_XX);
+    row.integer(totals.max_tput);
+    row.integer(totals.max_SNR);
+    for (int m = 0; m < modulation_count; ++m)
+        row.integer(totals.no_modulation[m]);
+}
+
+// Every column after `end` but the status left empty.
+void empty_fields(row_writer& row) {
+    constexpr int after_end = std::size(head_columns) - 2 + 2 * quantity_count +
+                              std::size(tail_columns) + modulation_count;
+    for (int i = 0; i < after_end; ++i)
+        row.empty();
+}
+
+}  // namespace
+
+void write_csv_field(text_sink& out, std::string_view field) {
+    if (!needs_quotes(field)) {
+        sink_write(out, field);
+        return;
+    }
+    sink_write(out, "\"");
+    for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
+        sink_write(out, field.substr(0, quote + 1));
+        sink_write(out, "\"");
+        field.remove_prefix(quote + 1);
+    }
+    sink_write(out, field);
+    sink_write(out, "\"");
+}
+
+void write_csv_header(text_sink& out) {
+    row_writer row(out);
+    for (const char* column : head_columns)
+        row.field(column);
+    for (const quantity_info& q : quantities) {
+        row.field(estimate_column(q, "_mean"));
+        row.field(estimate_column(q, "_sd"));
+    }
+    for (const char* column : tail_columns)
+        row.field(column);
+    for (const char* name : modulation_names)
+        row.field(name);
+    row.field("status");
+    row.end();
+}
+
+void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts& facts) {
+    bool counted = facts.status == log_status::ok || facts.status == log_status::not_enough_data;
+    for (int end = MY; end < link_end_count; ++end) {
+        row_writer row(out);
+        row.field(log);
+        row.field(end_names[end]);
+        if (counted)
+            counted_fields(row, facts, end);
+        else
+            empty_fields(row);
+        row.field(status_names[static_cast<int>(facts.status)]);
+        row.end();
+    }
+}
+
+}  // namespace linkstat

@@ -1,0 +1,37 @@
+// The table of many logs: a header, then one row per link end of each log, as RFC 4180 CSV
+// with CR LF line ends, every value with the digits that the log's summary prints.
+#pragma once
+
+#include <string_view>
+
+#include "input/link_stations.h"
+#include "output/data_files.h"
+#include "output/text_sink.h"
+#include "stats/link_estimates.h"
+#include "stats/link_totals.h"
+
+namespace linkstat {
+
+// How far the reading of one log got.
+enum class log_status { ok, not_enough_data, cannot_open, cannot_read };
+
+// What the table shows of one log. Only `status` is read for a log that could not be opened
+// or read, and the estimates only for an ok one.
+struct log_table_facts {
+    log_status status;
+    link_stations stations;
+    link_totals totals[link_end_count];
+    data_file_times times[link_end_count];
+    link_estimates estimates[link_end_count];
+};
+
+// A field as it stands, or quoted with its quotes doubled when it holds a comma, a quote, CR or LF.
+void write_csv_field(text_sink& out, std::string_view field);
+
+// The header line.
+void write_csv_header(text_sink& out);
+
+// The MY row, then the HS row, of the log named `log` (a sink without CR LF translation).
+void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts& facts);
+
+}  // namespace linkstat

@@ -1,0 +1,116 @@
+// Tests of the CSV table: quoting, the columns in their order, and which values each status
+// leaves empty.
+#include "output/csv_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "unit_support.h"
+
+namespace linkstat {
+namespace {
+
+using test_support::field_of;
+using test_support::memory_sink;
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+    struct test_case {
+        std::string field, written;
+    };
+    const std::vector<test_case> cases = {
+        {"", ""},
+        {"W1XYZ", "W1XYZ"},
+        {"my log.txt", "my log.txt"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"lf\nhere", "\"lf\nhere\""},
+        {"\r\n", "\"\r\n\""},
+        // Other bytes pass as they are: no escape, no translation.
+        {std::string("\xff\x01\t;' ", 6), std::string("\xff\x01\t;' ", 6)},
+        {std::string("nul\0here", 8), std::string("nul\0here", 8)},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.field));
+        memory_sink out(false);
+        write_csv_field(out.sink(), c.field);
+        EXPECT_EQ(out.text(), c.written);
+    }
+}
+
+const std::string header =
+    "log,end,call,reports,first,last,duration_s,bias_mean,bias_sd,tput_mean,tput_sd,snr_mean,"
+    "snr_sd,dfrq_mean,dfrq_sd,phs_mean,phs_sd,ecc_mean,ecc_sd,pwr_mean,pwr_sd,ecc_exceeded,"
+    "max_tput,max_snr,BPSM,QPSM,8PSM,8P2A,16P4A,16PSM,status\r\n";
+
+TEST(CsvTable, HeaderNamesTheColumnsInTheirOrder) {
+    memory_sink out(false);
+    write_csv_header(out.sink());
+    EXPECT_EQ(out.text(), header);
+}
+
+// A log whose MY end has times and whose HS end has none that count.
+log_table_facts sample_facts(log_status status) {
+    log_table_facts facts{};
+    facts.status = status;
+    facts.stations.call[MY] = field_of("DL1,ABC");
+    facts.stations.call[HS] = field_of("W1XYZ");
+    facts.stations.call_found[MY] = facts.stations.call_found[HS] = true;
+    for (int end = MY; end < link_end_count; ++end) {
+        link_totals& t = facts.totals[end];
+        t.no_lines = 10 + end;
+        t.no_XX = 2 + end;
+        t.max_tput = static_cast<std::int16_t>(150 + end);
+        t.max_SNR = static_cast<std::int16_t>(25 + end);
+        for (int m = 0; m < modulation_count; ++m)
+            t.no_modulation[m] = m + end;
+        for (int q = 0; q < quantity_count; ++q) {
+            facts.estimates[end].avg[q] = q - 0.25 - end;
+            facts.estimates[end].sd[q] = q + 0.125;
+        }
+    }
+    facts.times[MY] = {
+        true, 86390, 20, 1, 86390, 86420,
+    };
+    return facts;
+}
+
+TEST(CsvTable, EachStatusFillsItsValues) {
+    struct test_case {
+        log_status status;
+        std::string rows;
+    };
+    const std::string my_counts = "\"DL1,ABC\",10,23:59:50,00:00:20,30,";
+    const std::string hs_counts = "W1XYZ,11,,,,";
+    const std::string my_estimates =
+        "-0.2,0.12,0.75,1.12,1.75,2.12,2.75,3.12,3.75,4.12,4.75,5.12,5.75,6.12,";
+    const std::string hs_estimates =
+        "-1.2,0.12,-0.25,1.12,0.75,2.12,1.75,3.12,2.75,4.12,3.75,5.12,4.75,6.12,";
+    const std::string no_estimates = ",,,,,,,,,,,,,,";
+    const std::string my_rest = "2,150,25,0,1,2,3,4,5,";
+    const std::string hs_rest = "3,151,26,1,2,3,4,5,6,";
+    const std::string nothing = ",,,,,,,,,,,,,,,,,,,,,,,,,,,,";
+    const std::vector<test_case> cases = {
+        {log_status::ok, "a.log,MY," + my_counts + my_estimates + my_rest + "ok\r\n" + "a.log,HS," +
+                             hs_counts + hs_estimates + hs_rest + "ok\r\n"},
+        {log_status::not_enough_data, "a.log,MY," + my_counts + no_estimates + my_rest +
+                                          "not enough data\r\n" + "a.log,HS," + hs_counts +
+                                          no_estimates + hs_rest + "not enough data\r\n"},
+        {log_status::cannot_open,
+         "a.log,MY," + nothing + "cannot open\r\na.log,HS," + nothing + "cannot open\r\n"},
+        {log_status::cannot_read,
+         "a.log,MY," + nothing + "cannot read\r\na.log,HS," + nothing + "cannot read\r\n"},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        memory_sink out(false);
+        write_csv_rows(out.sink(), "a.log", sample_facts(c.status));
+        EXPECT_EQ(out.text(), c.rows);
+    }
+}
+
+}  // namespace
+}  // namespace linkstat

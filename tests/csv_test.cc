@@ -1,0 +1,382 @@
+// The table of many logs, run as a user would: its rows against the single runs' summaries, its
+// quoting, every status, the order of the rows for any worker count, and that it writes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_helpers.h"
+
+namespace linkstat_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using row = std::vector<std::string>;
+
+constexpr std::size_t column_count = 31;
+constexpr std::size_t status_column = column_count - 1;
+
+// An RFC 4180 reader, strict: quotes only around a whole field, every line ended by CR LF.
+std::vector<row> read_csv(const std::string& text) {
+    std::vector<row> rows;
+    row fields;
+    std::string field;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '"') {
+            for (++i;; ++i) {
+                if (i >= text.size()) {
+                    ADD_FAILURE() << "unclosed quote";
+                    return rows;
+                }
+                if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else if (text[i] == '"') {
+                    ++i;
+                    break;
+                } else {
+                    field += text[i];
+                }
+            }
+        }
+        for (; i < text.size() && text[i] != ',' && text[i] != '\r'; ++i) {
+            EXPECT_NE(text[i], '"') << "a quote inside an unquoted field";
+            EXPECT_NE(text[i], '\n') << "a LF without CR";
+            field += text[i];
+        }
+        fields.push_back(field);
+        field.clear();
+        if (i < text.size() && text[i] == ',') {
+            ++i;
+            continue;
+        }
+        EXPECT_EQ(text.compare(i, 2, "\r\n"), 0) << "a line that does not end in CR LF";
+        i += 2;
+        rows.push_back(fields);
+        fields.clear();
+    }
+    return rows;
+}
+
+// The rows after the header, every one as wide as the header.
+std::vector<row> table_rows(const std::string& text) {
+    std::vector<row> rows = read_csv(text);
+    EXPECT_FALSE(rows.empty());
+    if (rows.empty()) return rows;
+    EXPECT_EQ(rows[0].size(), column_count);
+    EXPECT_EQ(rows[0][0], "log");
+    for (const row& r : rows)
+        EXPECT_EQ(r.size(), column_count);
+    rows.erase(rows.begin());
+    return rows;
+}
+
+// Every number the summary prints, in its order: tokens that are numbers once a trailing comma
+// or percent sign is off.
+std::vector<std::string> summary_numbers(const std::string& console) {
+    static const std::regex number(R"(-?\d+(\.\d+)?)");
+    std::vector<std::string> numbers;
+    std::istringstream words(console.substr(console.find(title) + title.size()));
+    for (std::string word; words >> word;) {
+        while (!word.empty() && (word.back() == ',' || word.back() == '%'))
+            word.pop_back();
+        if (std::regex_match(word, number)) numbers.push_back(word);
+    }
+    return numbers;
+}
+
+// The summary's numbers in the order of the table's columns, for the end's row: reports, then
+// the means and deviations, "XX" count, maxima, modulation counts (the times come from
+// elsewhere).
+row numbers_as_columns(const std::vector<std::string>& s, int end) {
+    row columns = {s[end]};
+    for (int q = 0; q < 7; ++q) {
+        columns.push_back(s[2 + 4 * q + 2 * end]);
+        columns.push_back(s[3 + 4 * q + 2 * end]);
+    }
+    columns.push_back(s[30 + end]);
+    columns.push_back(s[32 + 2 * end]);
+    columns.push_back(s[33 + 2 * end]);
+    for (int m = 0; m < 6; ++m)
+        columns.push_back(s[36 + 6 * end + m]);
+    return columns;
+}
+
+// The same columns of a table row.
+row counted_columns(const row& r) {
+    row columns = {r[3]};
+    columns.insert(columns.end(), r.begin() + 7, r.begin() + status_column);
+    return columns;
+}
+
+// A log of reports from both ends, shaped by `shift`.
+std::string small_log(int reports, int shift) {
+    return "# link log\r\n" + numbered_reports(reports, shift);
+}
+
+TEST(CsvTable, RowsCarryTheSummariesNumbers) {
+    struct fixture {
+        std::string name;
+        std::string bytes;
+        std::string first[2], last[2], duration[2];
+    };
+    const std::vector<fixture> logs = {
+        {"sample.log",
+         read_file(source_path("examples/sample.log")),
+         {"14:02:10", "14:02:12"},
+         {"15:04:42", "15:04:44"},
+         {"3752", "3752"}},
+        {"midnight.log",
+         read_file(source_path("examples/midnight.log")),
+         {"23:30:00", "23:30:02"},
+         {"00:32:32", "00:32:34"},
+         {"3752", "3752"}},
+        // The first report is the far station's here: it is the MY end.
+        {"odd.log",
+         small_log(3001, 86101),
+         {"23:55:01", "23:55:02"},
+         {"00:45:01", "00:45:00"},
+         {"3000", "2998"}},
+    };
+    scratch_dir table_dir;
+    std::vector<std::string> args = {"--csv"};
+    for (const fixture& log : logs) {
+        write_file(table_dir.at(log.name), log.bytes);
+        args.push_back(log.name);
+    }
+    run_result table = run_linkstat(table_dir, "", args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_EQ(table.err, "");
+    std::vector<row> rows = table_rows(table.out);
+    ASSERT_EQ(rows.size(), 2 * logs.size());
+
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        SCOPED_TRACE(logs[i].name);
+        scratch_dir single;
+        write_file(single.at("LOG"), logs[i].bytes);
+        run_result summary = run_linkstat(single, "LOG\n");
+        ASSERT_EQ(summary.status, 0);
+        std::vector<std::string> numbers = summary_numbers(summary.out);
+        ASSERT_EQ(numbers.size(), 48u) << summary.out;
+        for (int end = 0; end < 2; ++end) {
+            const row& r = rows[2 * i + end];
+            EXPECT_EQ(r[0], logs[i].name);
+            EXPECT_EQ(r[1], end == 0 ? "MY" : "HS");
+            EXPECT_NE(summary.out.find("Number of reports on " + r[2] + " = " + r[3]),
+                      std::string::npos);
+            EXPECT_EQ(counted_columns(r), numbers_as_columns(numbers, end));
+            EXPECT_EQ(r[4], logs[i].first[end]);
+            EXPECT_EQ(r[5], logs[i].last[end]);
+            EXPECT_EQ(r[6], logs[i].duration[end]);
+            EXPECT_EQ(r[status_column], "ok");
+        }
+    }
+}
+
+TEST(CsvTable, NamesWithCommasQuotesAndLineEndsAndCallsWithQuotesAreQuoted) {
+    scratch_dir dir;
+    const std::string log = small_log(40, 0);
+    write_file(dir.at("plain.log"), log);
+    const std::vector<std::string> names = {"a,b.log", "say \"hi\".log", "cr\r.log", "lf\n.log",
+                                            "\xe4\xf6 ;'.log"};
+    std::vector<std::string> args = {"--csv", "plain.log"};
+    for (const std::string& name : names) {
+        write_file(dir.at(name), log);
+        args.push_back(name);
+    }
+    run_result run = run_linkstat(dir, "", args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string header = run.out.substr(0, run.out.find("\r\n") + 2);
+    std::string body = run.out.substr(header.size());
+    std::string plain_rows = body.substr(0, body.find("\r\n", body.find("\r\n") + 2) + 2);
+    const std::vector<std::string> quoted = {"\"a,b.log\"", "\"say \"\"hi\"\".log\"",
+                                             "\"cr\r.log\"", "\"lf\n.log\"", "\xe4\xf6 ;'.log"};
+    std::string expected = header + plain_rows;
+    for (const std::string& name : quoted)
+        expected += replace_all(plain_rows, "plain.log", name);
+    EXPECT_EQ(run.out, expected);
+    std::vector<row> rows = table_rows(run.out);
+    ASSERT_EQ(rows.size(), 2 * (names.size() + 1));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(rows[2 * (i + 1)][0], names[i]);
+
+    // A call is a word of the log, which a comma or a CR would end; a quote it can hold.
+    write_file(dir.at("calls.log"),
+               replace_all(replace_all(log, "DL1ABC", "\"DL1\"A"), "W1XYZ ", "W1\"XY\""));
+    run = run_linkstat(dir, "", {"--csv", "calls.log"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\r\ncalls.log,MY,\"\"\"DL1\"\"A\",20,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\r\ncalls.log,HS,\"W1\"\"XY\"\"\",20,"), std::string::npos) << run.out;
+    rows = table_rows(run.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][2], "\"DL1\"A");
+    EXPECT_EQ(rows[1][2], "W1\"XY\"");
+}
+
+TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
+    scratch_dir dir;
+    write_file(dir.at("good.log"), small_log(30, 0));
+    write_file(dir.at("few.log"), small_log(3, 0));
+    write_file(dir.at("one.log"), small_log(1, 0));
+    fs::create_directory(dir.at("folder"));
+    const std::string empties(28, ',');
+    struct test_case {
+        std::vector<std::string> logs;
+        int status;
+        std::string err;
+        std::vector<std::string> statuses;  // one per log
+    };
+    const std::vector<test_case> cases = {
+        {{"good.log"}, 0, "", {"ok"}},
+        {{"few.log", "one.log", "good.log"}, 0, "", {"not enough data", "not enough data", "ok"}},
+        {{"good.log", "missing.log", "good.log"},
+         1,
+         "Cannot open missing.log\n",
+         {"ok", "cannot open", "ok"}},
+        {{"folder", ""},
+         1,
+         "Cannot open folder\nNo input file name given.\n",
+         {"cannot open", "cannot open"}},
+        // Standard input is a directory here: it opens, but every read fails.
+        {{"-", "good.log"}, 1, "Cannot read -\n", {"cannot read", "ok"}},
+    };
+    for (const test_case& c : cases) {
+        std::vector<std::string> args = {"--csv"};
+        args.insert(args.end(), c.logs.begin(), c.logs.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        run_result run = run_linkstat_redirected(dir, dir.at("folder"), args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        std::vector<row> rows = table_rows(run.out);
+        ASSERT_EQ(rows.size(), 2 * c.logs.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const row& r = rows[i];
+            const std::string& status = c.statuses[i / 2];
+            EXPECT_EQ(r[0], c.logs[i / 2]);
+            EXPECT_EQ(r[status_column], status);
+            bool failed = status.starts_with("cannot");
+            bool counted = status == "ok" || status == "not enough data";
+            if (failed) {
+                EXPECT_EQ(r[2], "") << "call";
+            }
+            EXPECT_EQ(r[3].empty(), failed) << "reports";
+            for (std::size_t column = 7; column < 21; ++column)
+                EXPECT_EQ(r[column].empty(), status != "ok") << "estimate " << column;
+            for (std::size_t column = 21; column < status_column; ++column)
+                EXPECT_EQ(r[column].empty(), !counted) << "count " << column;
+        }
+    }
+    // With too few reports the counts are still those of the log.
+    run_result few = run_linkstat(dir, "", {"--csv", "few.log", "one.log"});
+    std::vector<row> rows = table_rows(few.out);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][3], "2");
+    EXPECT_EQ(rows[1][3], "1");
+    EXPECT_EQ(rows[2][2], "DL1ABC");
+    EXPECT_EQ(rows[2][3], "0") << "one report names no far end, and counts nowhere";
+    EXPECT_EQ(rows[3][2], "");
+}
+
+TEST(CsvTable, StandardInputIsALogAndIsReadOnce) {
+    scratch_dir dir;
+    write_file(dir.at("good.log"), small_log(50, 3));
+    run_result from_file = run_linkstat(dir, "", {"--csv", "good.log"});
+    run_result from_input = run_linkstat_redirected(dir, dir.at("good.log"), {"--csv", "-", "-"});
+    ASSERT_EQ(from_input.status, 0) << from_input.err;
+    std::vector<row> file_rows = table_rows(from_file.out);
+    std::vector<row> input_rows = table_rows(from_input.out);
+    ASSERT_EQ(input_rows.size(), 4u);
+    for (int end = 0; end < 2; ++end) {
+        row expected = file_rows[end];
+        expected[0] = "-";
+        EXPECT_EQ(input_rows[end], expected);
+        // The second "-" finds the input at its end: a log without reports.
+        EXPECT_EQ(input_rows[2 + end][3], "0");
+        EXPECT_EQ(input_rows[2 + end][status_column], "not enough data");
+    }
+}
+
+TEST(CsvTable, RowsKeepTheArgumentOrderForEveryWorkerCount) {
+    scratch_dir dir;
+    std::vector<std::string> logs;
+    // Sizes that vary a lot, so that later logs are often done before earlier ones.
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "log" + std::to_string(i) + ".txt";
+        int reports = i % 7 == 0 ? 20000 : 2 + (i * 37) % 300;
+        write_file(dir.at(name), small_log(reports, i));
+        logs.push_back(name);
+    }
+    logs.push_back("missing.log");
+    logs.push_back("log0.txt");
+    const std::vector<std::string> job_options = {"-j1", "-j3", "-j16", "--jobs=2", "--csv"};
+    std::string first_out;
+    for (const std::string& jobs : job_options) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> args = {"--csv", jobs};
+        args.insert(args.end(), logs.begin(), logs.end());
+        run_result run = run_linkstat(dir, "", args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Cannot open missing.log\n");
+        std::vector<row> rows = table_rows(run.out);
+        ASSERT_EQ(rows.size(), 2 * logs.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i][0], logs[i / 2]);
+            EXPECT_EQ(rows[i][1], i % 2 ? "HS" : "MY");
+        }
+        if (first_out.empty()) first_out = run.out;
+        EXPECT_EQ(run.out, first_out) << "the bytes differ from those of " << job_options[0];
+    }
+}
+
+TEST(CsvTable, WritesNoFile) {
+    scratch_dir dir;
+    write_file(dir.at("a.log"), small_log(30, 0));
+    write_file(dir.at("b.log"), small_log(3, 0));
+    auto before = files_in(dir.run());
+    run_result run = run_linkstat(dir, "", {"--csv", "a.log", "b.log", "missing", "a.log"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(files_in(dir.run()), before);
+}
+
+TEST(CsvTable, AFullStandardOutputFails) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    scratch_dir dir;
+    std::vector<std::string> args = {"--csv"};
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "log" + std::to_string(i);
+        write_file(dir.at(name), small_log(4, i));
+        args.push_back(name);
+    }
+    run_result run = run_linkstat_redirected(dir, "/dev/null", args, "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot write standard output\n");
+}
+
+TEST(CsvTable, MemoryGrowsWithTheWorkersNotWithTheLogs) {
+#if defined(LINKSTAT_SANITIZED)
+    GTEST_SKIP() << "the sanitizers' own memory is not the program's";
+#endif
+    scratch_dir dir;
+    write_file(dir.at("big.log"), small_log(50000, 0));
+    auto peak = [&](int copies) {
+        std::vector<std::string> args = {"--csv", "-j4"};
+        for (int i = 0; i < copies; ++i)
+            args.push_back("big.log");
+        run_result run = run_linkstat_redirected(dir, "/dev/null", args, "/dev/null");
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.peak_kib;
+    };
+    long few = peak(4);
+    if (few < 0) GTEST_SKIP() << "GNU time (/usr/bin/time) is not installed";
+    long many = peak(200);
+    EXPECT_LT(many - few, 1024) << "peak " << few << " KiB for 4 logs, " << many << " KiB for 200";
+}
+
+}  // namespace
+}  // namespace linkstat_test

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The fault sweep: runs linkstat on the sample log under strace, making one system call fail at a
+# time (every call number of every file call that a clean run makes, with EIO and ENOSPC, and
+# EINTR on read and write), typed and as the argument, into a fresh directory and over an earlier
+# run's outputs. Each run must end with exit 0 and the clean run's bytes (the date lines aside),
+# or with exit 1, a message that names what failed, the log unchanged, each output whole from
+# this run or as it was, and no temporary left; never crash or hang (20 s).
+#
+#   bash tests/fault_sweep.sh BUILD_DIR
+#
+# A call with more than SWEEP_MAX_CALLS (32) numbers is tried at that many, spread evenly, so that
+# the sweep stays within 90 s on two cores as the program grows; today every number fits.
+# SWEEP_EVERY=1 tries every call number in any case; SWEEP_JOBS sets the parallel runs (nproc).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:?usage: fault_sweep.sh BUILD_DIR}" && pwd)
+linkstat=$build/linkstat
+sample=$root/examples/sample.log
+jobs=${SWEEP_JOBS:-$(nproc)}
+max_calls=${SWEEP_MAX_CALLS:-32}
+[[ ${SWEEP_EVERY:-0} == 1 ]] && max_calls=1000000
+command -v strace >/dev/null || { echo "fault sweep: strace is not installed" >&2; exit 1; }
+[[ -x $linkstat ]] || { echo "fault sweep: $linkstat not found" >&2; exit 1; }
+
+# The calls the run makes for its files (glibc's names for the stat family vary by machine).
+file_calls="read write openat open close lseek newfstatat fstat lstat stat statx fstatat64
+fcntl rename renameat renameat2 unlink unlinkat fsync fchmod faccessat faccessat2 readlink
+readlinkat"
+# The run's first call of its own: everything before it is the dynamic loader's.
+first_own_call='fcntl(0, F_GETFD)'
+date_line='Summary date: '
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-sweep.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Scenario directories: "fresh" holds the log alone, "over" also an earlier run's outputs.
+setup_scenario() {
+    local dir=$1 earlier=$2
+    mkdir -p "$dir"
+    cp "$sample" "$dir/sample.log"
+    if [[ $earlier == over ]]; then
+        for name in sample.l.sum sample.l.MY sample.l.HIS mysnrtpt.plt hssnrtpt.plt \
+            myphsecc.plt hsphsecc.plt mydfreq.plt hsdfreq.plt myhspwr.plt; do
+            printf 'earlier %s\r\n' "$name" >"$dir/$name"
+        done
+    fi
+}
+
+# Runs the program in `dir` as the scenario says (typed or as the argument), with the strace
+# options that follow; the console goes to dir.out, standard error to dir.err.
+run_in() {
+    local dir=$1 how=$2
+    shift 2
+    local args=()
+    [[ $how == argument ]] && args=(sample.log)
+    (cd "$dir" && exec timeout -s KILL 20 strace -f -qq "$@" "$linkstat" "${args[@]}" \
+        <"$work/typed" >"$dir.out" 2>"$dir.err")
+}
+
+printf 'sample.log\n' >"$work/typed"
+
+# One injection: prints "survived", "reported" or "FAILED ..." for it.
+try_one() {
+    local scenario=$1 call=$2 number=$3 error=$4
+    local how=${scenario%-*} earlier=${scenario#*-}
+    local base=$work/$scenario
+    local dir=$work/run/$scenario.$call.$number.$error
+    cp -a "$base/before" "$dir"
+    local status=0
+    run_in "$dir" "$how" -o /dev/null -e "trace=$call" -e "inject=$call:error=$error:when=$number" ||
+        status=$?
+    local what="$scenario $call:error=$error:when=$number"
+    local verdict
+    verdict=$(judge "$dir" "$base" "$status" "$error") || true
+    echo "$verdict $what"
+    [[ $verdict == FAILED* ]] || rm -rf "$dir" "$dir.out" "$dir.err"
+}
+
+# The verdict on one run in `dir` against the scenario's clean run and its starting state.
+judge() {
+    local dir=$1 base=$2 status=$3 error=$4
+    cmp -s "$dir/sample.log" "$sample" || { echo "FAILED(log changed)"; return; }
+    case $status in
+        0)
+            diff -q -I "$date_line" "$dir.out" "$base/clean.out" >/dev/null ||
+                { echo "FAILED(exit 0, other console)"; return; }
+            diff -r -q -I "$date_line" "$dir" "$base/clean" >/dev/null ||
+                { echo "FAILED(exit 0, other files)"; return; }
+            echo survived
+            ;;
+        1)
+            [[ $error == EINTR ]] && { echo "FAILED(EINTR not retried)"; return; }
+            grep -Eq '^(Enter name of CLOVER input file: )?(Cannot (open|read|write) .|Input file .* is also output file .|No input file name given\.)' \
+                "$dir.out" "$dir.err" || { echo "FAILED(exit 1, no message)"; return; }
+            local entry name
+            for entry in "$base/before"/*; do
+                [[ -e $dir/${entry##*/} ]] || { echo "FAILED(${entry##*/} lost)"; return; }
+            done
+            for entry in "$dir"/* "$dir"/.[!.]*; do
+                [[ -e $entry || -L $entry ]] || continue
+                name=${entry##*/}
+                [[ -e $base/before/$name || -e $base/clean/$name ]] ||
+                    { echo "FAILED(left $name)"; return; }
+                cmp -s "$entry" "$base/before/$name" ||
+                    diff -q -I "$date_line" "$entry" "$base/clean/$name" >/dev/null ||
+                    { echo "FAILED($name neither old nor whole)"; return; }
+            done
+            echo reported
+            ;;
+        137) echo "FAILED(hung)" ;;
+        *) echo "FAILED(exit $status)" ;;
+    esac
+}
+
+# The call numbers of `call` that the program itself makes in a clean trace, spread evenly
+# when there are more than max_calls.
+own_numbers() {
+    local trace=$1 call=$2
+    awk -v call="$call" -v marker="$first_own_call" -v max="$max_calls" '
+        { sub(/^[0-9]+ +/, "") }
+        index($0, marker) == 1 { own = 1 }
+        index($0, call "(") == 1 { n++; if (!own) loader = n }
+        END {
+            count = n - loader
+            if (count <= 0) exit
+            if (count <= max) { for (i = loader + 1; i <= n; i++) print i; exit }
+            for (k = 0; k < max; k++) print loader + 1 + int(k * (count - 1) / (max - 1))
+        }' "$trace"
+}
+
+scenarios="typed-fresh typed-over argument-fresh argument-over"
+mkdir -p "$work/run"
+: >"$work/plan"
+for scenario in $scenarios; do
+    base=$work/$scenario
+    setup_scenario "$base/before" "${scenario#*-}"
+    cp -a "$base/before" "$base/clean"
+    # "?" lets strace pass over a name that this machine's system calls do not have.
+    traced=$(printf '?%s,' $file_calls)
+    run_in "$base/clean" "${scenario%-*}" -o "$base/trace" -e "trace=${traced%,}" ||
+        { echo "fault sweep: the clean $scenario run failed" >&2; exit 1; }
+    rm -f "$base/clean.err"
+    # The trace must list every call by the program itself.
+    grep -qF "$first_own_call" "$base/trace" ||
+        { echo "fault sweep: no '$first_own_call' in the trace" >&2; exit 1; }
+    for call in $file_calls; do
+        errors="EIO ENOSPC"
+        [[ $call == read || $call == write ]] && errors="EIO ENOSPC EINTR"
+        for number in $(own_numbers "$base/trace" "$call"); do
+            for error in $errors; do
+                echo "$scenario $call $number $error" >>"$work/plan"
+            done
+        done
+    done
+done
+
+export -f try_one judge run_in
+export work linkstat sample date_line
+start=$SECONDS
+xargs -P "$jobs" -L 1 bash -c 'try_one "$@"' _ <"$work/plan" >"$work/results"
+elapsed=$((SECONDS - start))
+
+tried=$(wc -l <"$work/results")
+reported=$(grep -c '^reported ' "$work/results" || true)
+survived=$(grep -c '^survived ' "$work/results" || true)
+failed=$(grep -c '^FAILED' "$work/results" || true)
+echo "fault sweep: $tried injections in ${elapsed} s: $reported reported (exit 1), $survived survived (exit 0, same bytes), $failed failed"
+if ((failed > 0)); then
+    grep '^FAILED' "$work/results" | head -40 >&2
+    trap - EXIT
+    echo "fault sweep: the failed runs are kept in $work/run" >&2
+    exit 1
+fi

@@ -1,0 +1,344 @@
+// Runs that fail part-way on purpose: system calls made to fail by strace, a file-size limit, a
+// log cut while it is read, and signals while the outputs are being written. None may cost an
+// earlier run's outputs or leave a temporary behind, and none may end well with wrong data.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_helpers.h"
+
+namespace linkstat_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string log_name = "sample.log";
+
+struct outcome {
+    int status;  // exit status, 128 + the signal that ended it, or -1 when it had to be stopped
+    std::string out, err;
+};
+
+fs::path io_path(const scratch_dir& dir, const char* name) {
+    return dir.run().parent_path() / "io" / name;
+}
+
+// Starts `prefix` (say, strace and its options), then the program on `args`, in `dir`, with
+// nothing on standard input and a file-size limit of `size_limit` bytes.
+pid_t start(const scratch_dir& dir, const std::vector<std::string>& prefix,
+            const std::vector<std::string>& args, rlim_t size_limit = RLIM_INFINITY) {
+    std::vector<std::string> words = prefix;
+    for (const std::string& word : program_argv())
+        words.push_back(word);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string out = io_path(dir, "out").string(), err = io_path(dir, "err").string();
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir.run().c_str()) != 0) _exit(120);
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            _exit(121);
+        std::signal(SIGPIPE, SIG_DFL);
+        // The leak checker of a sanitized build cannot work under a tracer, and says so.
+        if (!prefix.empty()) setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        rlimit limit{size_limit, size_limit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+        execvp(argv[0], argv.data());
+        _exit(123);
+    }
+    return child;
+}
+
+// `err` without strace's own note on how it resolved a name given to -P (it matches a call's
+// name as the call gives it, so a relative name is given as it stands).
+std::string without_strace_notes(const std::string& err) {
+    std::string kept;
+    for (std::size_t at = 0; at < err.size();) {
+        std::size_t end = err.find('\n', at);
+        end = end == std::string::npos ? err.size() : end + 1;
+        if (err.compare(at, 24, "strace: Requested path \"") != 0) kept += err.substr(at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
+// Waits for `child` at most 20 s.
+outcome finish(const scratch_dir& dir, pid_t child) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int raw = 0;
+    while (waitpid(child, &raw, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &raw, 0);
+            return {-1, "", ""};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return {status, read_file(io_path(dir, "out")),
+            without_strace_notes(read_file(io_path(dir, "err")))};
+}
+
+// strace runs the program when it is installed and the program runs natively.
+bool strace_usable() {
+    return std::string(LINKSTAT_EMULATOR).empty() &&
+           std::system("command -v strace >/dev/null 2>&1") == 0;
+}
+
+// strace with `options`; its trace goes nowhere.
+std::vector<std::string> strace_words(std::vector<std::string> options) {
+    std::vector<std::string> words = {"strace", "-f", "-qq", "-o", "/dev/null"};
+    words.insert(words.end(), options.begin(), options.end());
+    return words;
+}
+
+// Without strace the fault tests are skipped on a workstation, but CI must have it.
+#define REQUIRE_STRACE()                                                \
+    do {                                                                \
+        if (!strace_usable()) {                                         \
+            const char* ci = std::getenv("CI");                         \
+            if (ci && std::string(ci) == "true" && !*LINKSTAT_EMULATOR) \
+                FAIL() << "strace is not installed (package strace)";   \
+            GTEST_SKIP() << "strace cannot trace the program here";     \
+        }                                                               \
+    } while (false)
+
+// Every entry of `dir` and its bytes ("<not a file>" for anything else): a temporary left
+// behind or a file replaced shows.
+std::map<std::string, std::string> everything_in(const fs::path& dir) {
+    std::map<std::string, std::string> found;
+    for (auto& entry : fs::directory_iterator(dir)) {
+        found[entry.path().filename().string()] = entry.is_regular_file() && !entry.is_symlink()
+                                                      ? read_file(entry.path())
+                                                      : "<not a file>";
+    }
+    return found;
+}
+
+// The sample log and an earlier run's outputs beside it; returns the whole directory.
+std::map<std::string, std::string> sample_with_earlier_outputs(const scratch_dir& dir) {
+    fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+    for (const std::string& name : output_names(log_name))
+        write_file(dir.at(name), "earlier " + name + "\r\n");
+    return everything_in(dir.run());
+}
+
+// A clean run of the sample log in a fresh directory: its console and files, dates taken out.
+const outcome& clean_sample_run() {
+    static const outcome clean = [] {
+        scratch_dir dir;
+        fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+        outcome run = finish(dir, start(dir, {}, {log_name}));
+        EXPECT_EQ(run.status, 0);
+        return outcome{run.status, undated(run.out), ""};
+    }();
+    return clean;
+}
+
+TEST(Faults, FailedSystemCallsAreReportedAndLeaveTheEarlierOutputs) {
+    REQUIRE_STRACE();
+    struct fault_case {
+        const char* label;
+        std::vector<std::string> strace;  // the options of strace_words
+        const char* link;                 // a hard link to the log made under this name, if any
+        std::string err;
+        std::string out;  // "" for none; the clean run's console otherwise
+    };
+    const std::vector<fault_case> cases = {
+        {"the rewind between the passes fails",
+         {"-P", log_name, "-e", "inject=lseek:error=EIO"},
+         nullptr,
+         "Cannot read sample.log\n",
+         ""},
+        {"the identity of an output that is the log cannot be learnt",
+         {"-P", "sample.l.MY", "-e", "inject=%%stat:error=EIO"},
+         "sample.l.MY",
+         "",
+         "Input file sample.log is also output file sample.l.MY.\n"},
+        {"the disk fills while the data file is written",
+         {"-e", "inject=write:error=ENOSPC:when=3"},
+         nullptr,
+         "Cannot write sample.l.MY\n",
+         "<clean>"},
+    };
+    for (const fault_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        scratch_dir dir;
+        fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+        if (c.link) fs::create_hard_link(dir.at(log_name), dir.at(c.link));
+        for (const std::string& name : output_names(log_name))
+            if (!fs::exists(dir.at(name))) write_file(dir.at(name), "earlier " + name + "\r\n");
+        const std::map<std::string, std::string> before = everything_in(dir.run());
+        outcome run = finish(dir, start(dir, strace_words(c.strace), {log_name}));
+
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(undated(run.out), c.out == "<clean>" ? clean_sample_run().out : c.out);
+        EXPECT_EQ(everything_in(dir.run()), before);
+    }
+}
+
+TEST(Faults, InterruptedReadsAndWritesAreResumed) {
+    REQUIRE_STRACE();
+    const std::vector<std::vector<std::string>> injections = {
+        // Every other read of the log and every other write fails with EINTR.
+        {"-P", log_name, "-e", "inject=read:error=EINTR:when=1+2"},
+        {"-e", "inject=write:error=EINTR:when=1+2"},
+    };
+    scratch_dir clean_dir;
+    fs::copy_file(source_path("examples/sample.log"), clean_dir.at(log_name));
+    ASSERT_EQ(finish(clean_dir, start(clean_dir, {}, {log_name})).status, 0);
+    for (const std::vector<std::string>& injection : injections) {
+        SCOPED_TRACE(injection.back());
+        scratch_dir dir;
+        fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+        outcome run = finish(dir, start(dir, strace_words(injection), {log_name}));
+
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(undated(run.out), clean_sample_run().out);
+        EXPECT_EQ(undated_files_in(dir.run()), undated_files_in(clean_dir.run()));
+    }
+}
+
+TEST(Faults, AFileSizeLimitIsAFailedWriteThatReplacesNothing) {
+    scratch_dir dir;
+    const std::map<std::string, std::string> before = sample_with_earlier_outputs(dir);
+
+    // The summary fits in 8 KiB, each data file does not.
+    outcome run = finish(dir, start(dir, {}, {log_name}, 8 * 1024));
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot write sample.l.MY\nCannot write sample.l.HIS\n");
+    EXPECT_EQ(undated(run.out), clean_sample_run().out);
+    EXPECT_EQ(everything_in(dir.run()), before);
+}
+
+// A pseudo-terminal that nobody reads until told to: writing much to it blocks the writer.
+struct unread_terminal {
+    int master = -1;
+    int slave_fd = -1;  // held open, so that the master sees no hang-up between writers
+    std::string slave;
+    std::atomic<bool> stop{false};
+    std::thread reader;
+
+    unread_terminal() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        slave_fd = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios mode{};
+        if (slave_fd < 0 || tcgetattr(slave_fd, &mode) != 0) return;
+        // Raw, so that the bytes pass as they are and nothing is echoed.
+        cfmakeraw(&mode);
+        if (tcsetattr(slave_fd, TCSANOW, &mode) == 0) slave = ptsname(master);
+    }
+    ~unread_terminal() {
+        stop = true;
+        if (reader.joinable()) reader.join();
+        if (slave_fd >= 0) close(slave_fd);
+        if (master >= 0) close(master);
+    }
+    unread_terminal(const unread_terminal&) = delete;
+    unread_terminal& operator=(const unread_terminal&) = delete;
+
+    // Waits until the writer has sent something: it is then blocked, or soon will be.
+    bool written_to() const {
+        pollfd p{master, POLLIN, 0};
+        return poll(&p, 1, 20000) == 1 && (p.revents & POLLIN);
+    }
+    // From now on reads whatever comes, so that the writer goes on.
+    void start_reading() {
+        reader = std::thread([this] {
+            char block[4096];
+            while (!stop) {
+                pollfd p{master, POLLIN, 0};
+                if (poll(&p, 1, 20) == 1 && (p.revents & POLLIN) &&
+                    read(master, block, sizeof block) < 0)
+                    return;
+            }
+        });
+    }
+};
+
+// A log whose MY data file is far larger than the program's output buffer, so that the record
+// pass writes to it part-way; the MY data file is the terminal, the other outputs earlier ones.
+std::map<std::string, std::string> long_log_writing_to(const scratch_dir& dir,
+                                                       const unread_terminal& terminal) {
+    std::string log;
+    for (int i = 0; i < 6000; ++i) {
+        log += report("120000 DL1ABC BPSM 1 100 20 -3 5 30 50");
+        log += report("120001 W1XYZ QPSM 2 90 18 4 -6 40 60");
+    }
+    write_file(dir.at("long.log"), log);
+    for (const std::string& name : output_names("long.log"))
+        write_file(dir.at(name), "earlier " + name + "\r\n");
+    fs::remove(dir.at("long.log.MY"));
+    fs::create_symlink(terminal.slave, dir.at("long.log.MY"));
+    return everything_in(dir.run());
+}
+
+TEST(Faults, ALogCutWhileItIsReadIsAReadError) {
+    unread_terminal terminal;
+    ASSERT_FALSE(terminal.slave.empty());
+    scratch_dir dir;
+    std::map<std::string, std::string> before = long_log_writing_to(dir, terminal);
+    pid_t child = start(dir, {}, {"long.log"});
+
+    ASSERT_TRUE(terminal.written_to());
+    fs::resize_file(dir.at("long.log"), 100000);
+    terminal.start_reading();
+    outcome run = finish(dir, child);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Cannot read long.log\n");
+    EXPECT_EQ(run.out, title);
+    before["long.log"] = read_file(dir.at("long.log"));
+    EXPECT_EQ(everything_in(dir.run()), before);
+}
+
+TEST(Faults, ASignalDuringTheRunRemovesTheTemporariesAndEndsTheRun) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        unread_terminal terminal;
+        ASSERT_FALSE(terminal.slave.empty());
+        scratch_dir dir;
+        const std::map<std::string, std::string> before = long_log_writing_to(dir, terminal);
+        pid_t child = start(dir, {}, {"long.log"});
+
+        ASSERT_TRUE(terminal.written_to());
+        // The summary's temporary and the others exist now, beside the earlier outputs.
+        EXPECT_GT(everything_in(dir.run()).size(), before.size());
+        kill(child, signal_number);
+        outcome run = finish(dir, child);
+
+        EXPECT_EQ(run.status, 128 + signal_number);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(everything_in(dir.run()), before);
+    }
+}
+
+}  // namespace
+}  // namespace linkstat_test
