@@ -115,6 +115,33 @@ std::vector<std::string> strace_words(std::vector<std::string> options) {
     return words;
 }
 
+// The number of the program's first write to a file whose path holds `fragment`, counted as
+// strace counts them for an injection: a clean traced run of the sample log finds it. Counted
+// so, not typed, since a sanitizer's runtime may write before the program does.
+std::string first_write_to(const std::string& fragment) {
+    scratch_dir dir;
+    fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+    std::string trace = io_path(dir, "trace").string();
+    std::vector<std::string> words = {"strace", "-f",          "-qq", "-y",
+                                      "-e",     "trace=write", "-o",  trace};
+    finish(dir, start(dir, words, {log_name}));
+    std::map<std::string, int> writes;  // by thread: strace counts each one's calls apart
+    std::string text = read_file(trace);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        std::size_t call = line.find(" write(");
+        if (call == std::string::npos) continue;
+        std::string thread = line.substr(0, call);
+        int n = ++writes[thread];
+        if (line.find(fragment, call) != std::string::npos) return std::to_string(n);
+    }
+    ADD_FAILURE() << "no write to " << fragment << " in " << text;
+    return "1";
+}
+
 // Without strace the fault tests are skipped on a workstation, but CI must have it.
 #define REQUIRE_STRACE()                                                \
     do {                                                                \
@@ -179,7 +206,7 @@ TEST(Faults, FailedSystemCallsAreReportedAndLeaveTheEarlierOutputs) {
          "",
          "Input file sample.log is also output file sample.l.MY.\n"},
         {"the disk fills while the data file is written",
-         {"-e", "inject=write:error=ENOSPC:when=3"},
+         {"-e", "inject=write:error=ENOSPC:when=" + first_write_to(".sample.l.MY.")},
          nullptr,
          "Cannot write sample.l.MY\n",
          "<clean>"},
