@@ -135,7 +135,7 @@ std::string usage_names(const option_row& row) {
 }
 
 constexpr const char* usage_head =
-    "Usage: linkstat [--html] [LOG]\n"
+    "Usage: linkstat [--html] [-j N] [LOG]\n"
     "       linkstat --csv [-j N] LOG...\n"
     "       linkstat -h | --help | --version\n"
     "Writes the statistics of the CLOVER status log LOG and its two data files beside LOG,\n"
