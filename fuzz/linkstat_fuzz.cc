@@ -14,21 +14,26 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/output_files.h"
 #include "app/run.h"
 #include "input/line_reader.h"
 
 namespace {
 
 const char* const log_name = "fuzz.log";
-const char* const output_names[] = {"fuzz.log.sum", "fuzz.log.MY",  "fuzz.log.HIS", "mysnrtpt.plt",
-                                    "hssnrtpt.plt", "myphsecc.plt", "hsphsecc.plt", "mydfreq.plt",
-                                    "hsdfreq.plt",  "myhspwr.plt",  "fuzz.log.html"};
+// Every output a run with the page may write, named by the program's own table.
+const std::vector<std::string> output_names = [] {
+    std::vector<std::string> names;
+    for (int i = 0; i < linkstat::output_file_count; ++i)
+        names.push_back(linkstat::output_file_name(i, log_name));
+    return names;
+}();
 
 std::string scratch;
 
 void remove_scratch() {
     std::remove((scratch + "/" + log_name).c_str());
-    for (const char* name : output_names)
+    for (const std::string& name : output_names)
         std::remove((scratch + "/" + name).c_str());
     rmdir(scratch.c_str());
 }
@@ -65,8 +70,8 @@ void write_log(const std::string& bytes) {
 // Everything a run leaves: its console text and the eleven outputs, the run's date blanked out
 // so that two runs can be compared.
 std::string run_on(const std::string& log, int jobs = 1) {
-    for (const char* name : output_names)
-        std::remove(name);
+    for (const std::string& name : output_names)
+        std::remove(name.c_str());
     write_log(log);
     char typed[] = "fuzz.log\n";
     std::FILE* name_input = fmemopen(typed, sizeof typed - 1, "r");
@@ -100,8 +105,8 @@ std::string run_on(const std::string& log, int jobs = 1) {
     if (read_back(log_name) != log) fail("the log was changed", "");
 
     std::string all = console_text;
-    for (const char* name : output_names) {
-        all += std::string("\n=== ") + name + "\n" + read_back(name);
+    for (const std::string& name : output_names) {
+        all += "\n=== " + name + "\n" + read_back(name.c_str());
     }
     const std::string label = "Summary date: ";
     for (std::size_t at = 0; (at = all.find(label, at)) != std::string::npos;) {
