@@ -13,6 +13,7 @@
 #include "app/record_pass.h"
 #include "app/run.h"
 #include "app/worker_pool.h"
+#include "input/station_discovery.h"
 
 namespace linkstat {
 namespace {
@@ -119,17 +120,12 @@ void read_log_facts(status_reader& reader, std::FILE* log, log_table_facts& fact
     // in which two passes, one to find the ends and one from the top, would count them.
     for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;) {
         if (kind != line_kind::report) continue;
-        if (!stations.call_found[MY]) {
-            stations.call[MY] = pad_field(record.fields[secondstr]);
-            stations.call_found[MY] = true;
+        int named = note_link_station(stations, record);
+        if (named == MY) {
             first.keep(record);
             continue;
         }
-        if (!stations.call_found[HS]) {
-            stations.call[HS] = pad_field(record.fields[secondstr]);
-            stations.call_found[HS] = true;
-            route_report(first.record, stations, facts.totals, ends);
-        }
+        if (named == HS) route_report(first.record, stations, facts.totals, ends);
         route_report(record, stations, facts.totals, ends);
     }
     for (int end = MY; end < link_end_count; ++end)

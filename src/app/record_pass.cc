@@ -3,6 +3,19 @@
 #include "app/record_pass.h"
 
 namespace linkstat {
+namespace {
+
+// Counts the report into one end and writes it to that end's data file and chart series.
+void add_to_end(int end, const status_record& record, const report_values& values,
+                link_totals totals[link_end_count], data_file data_files[link_end_count],
+                report_series* series, series_notes* notes) {
+    add_report(totals[end], values);
+    bool counted = write_data_line(data_files[end], record);
+    if (series) add_series_report(series[end], counted, data_files[end].times, values);
+    if (notes) note_series_report(*notes, end, counted, data_files[end].times, values);
+}
+
+}  // namespace
 
 void route_report(status_record& record, const link_stations& stations,
                   link_totals totals[link_end_count], data_file data_files[link_end_count],
@@ -17,17 +30,8 @@ void route_report(status_record& record, const link_stations& stations,
     report_values values = read_report_values(record);
     // The end is picked by value, not by a branch: the reports of the two ends alternate
     // unpredictably, while "some end" and "both ends" hold for a whole log.
-    int first = to_MY ? MY : HS;
-    add_report(totals[first], values);
-    bool counted = write_data_line(data_files[first], record);
-    if (series) add_series_report(series[first], counted, data_files[first].times, values);
-    if (notes) note_series_report(*notes, first, counted, data_files[first].times, values);
-    if (ends == 2) {
-        add_report(totals[HS], values);
-        write_data_line(data_files[HS], record);
-        if (series) add_series_report(series[HS], counted, data_files[HS].times, values);
-        if (notes) note_series_report(*notes, HS, counted, data_files[HS].times, values);
-    }
+    add_to_end(to_MY ? MY : HS, record, values, totals, data_files, series, notes);
+    if (ends == 2) add_to_end(HS, record, values, totals, data_files, series, notes);
 }
 
 void run_record_pass(status_reader& reader, const link_stations& stations,

@@ -3,8 +3,6 @@
 // then puts the outputs in place.
 #include "app/run.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 #include <memory>
 #include <string>
@@ -158,15 +156,11 @@ bool log_read_well(run_state& run, bool failed) {
     return false;
 }
 
-std::uint64_t log_bytes(std::FILE* log) {
-    struct stat info;
-    if (fstat(fileno(log), &info) != 0 || info.st_size < 0) return 0;
-    return static_cast<std::uint64_t>(info.st_size);
-}
-
 // The pass in turn on one thread, or in blocks; false when a read failed.
 bool route_all_reports(run_state& run) {
-    std::uint64_t size = log_bytes(run.input);
+    // The size noted when the log was opened: the last block reads on to wherever its end is.
+    long long noted = run.reader.source.size_at_open;
+    std::uint64_t size = noted > 0 ? static_cast<std::uint64_t>(noted) : 0;
     record_pass_plan plan = plan_record_pass(run.jobs, size);
     if (plan.workers > 1) {
         return run_block_pass(plan, fileno(run.input), size, run.stations, run.totals,

@@ -4,15 +4,22 @@
 
 namespace linkstat {
 
+int note_link_station(link_stations& stations, const status_record& record) {
+    int end = MY;
+    while (end < link_end_count && stations.call_found[end])
+        ++end;
+    if (end == link_end_count) return end;
+    stations.call[end] = pad_field(record.fields[secondstr]);
+    stations.call_found[end] = true;
+    return end;
+}
+
 void discover_link_stations(status_reader& reader, link_stations& stations) {
     status_record record;
-    for (int end = MY; end < link_end_count;) {
+    while (!both_stations_found(stations)) {
         line_kind kind = read_status_record(reader, record);
         if (kind == line_kind::end_of_log) return;
-        if (kind != line_kind::report) continue;
-        stations.call[end] = pad_field(record.fields[secondstr]);
-        stations.call_found[end] = true;
-        ++end;
+        if (kind == line_kind::report) note_link_station(stations, record);
     }
 }
 

@@ -6,6 +6,10 @@
 
 namespace linkstat {
 
+// Takes the call of `record`, a report, for the first end not yet found; returns that end, or
+// link_end_count when both were found already.
+int note_link_station(link_stations& stations, const status_record& record);
+
 // Reads up to the second report and takes its call and the first one's.
 void discover_link_stations(status_reader& reader, link_stations& stations);
 
