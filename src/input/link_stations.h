@@ -8,6 +8,9 @@ namespace linkstat {
 
 enum link_end { MY, HS, link_end_count };
 
+// Each end's name as the outputs print it.
+inline constexpr const char* link_end_names[link_end_count] = {"MY", "HS"};
+
 // The two calls and whether each was found; a call not found is empty text.
 struct link_stations {
     padded_field call[link_end_count];

@@ -12,7 +12,6 @@
 namespace linkstat {
 namespace {
 
-constexpr const char* end_names[link_end_count] = {"MY", "HS"};
 constexpr const char* status_names[] = {"ok", "not enough data", "cannot open", "cannot read"};
 
 constexpr const char* head_columns[] = {"log",   "end",  "call",      "reports",
@@ -157,7 +156,7 @@ void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts&
     for (int end = MY; end < link_end_count; ++end) {
         row_writer row(out);
         row.field(log);
-        row.field(end_names[end]);
+        row.field(link_end_names[end]);
         if (counted)
             counted_fields(row, facts, end);
         else

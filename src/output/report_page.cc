@@ -14,18 +14,13 @@
 namespace linkstat {
 namespace {
 
-constexpr const char* end_names[link_end_count] = {"MY", "HS"};
-
-// How the page names each quantity; the units are the summary's.
-struct quantity_page_info {
-    const char* title;
-    const char* axis_unit;
-};
-
-constexpr quantity_page_info page_quantities[quantity_count] = {
-    {"Bias", ""},      {"Throughput", "cps"},          {"SNR", "dB"},  {"Frequency offset", "Hz"},
-    {"Phase", "deg."}, {"Error-correction load", "%"}, {"Power", "%"},
-};
+// A quantity's unit as an axis and a heading show it: the summary's, without its leading blank.
+const char* axis_unit(const quantity_info& q) {
+    const char* unit = q.unit;
+    while (*unit == ' ')
+        ++unit;
+    return unit;
+}
 
 // A chart value of a bucket as three characters of six bits (value + 32768), "~~~" for none.
 constexpr const char* value_codes =
@@ -95,7 +90,7 @@ time_span session_span(const page_inputs& in) {
         if (!times.any_counted) continue;
         std::int64_t start = start_of(in, end);
         std::int64_t first = start + times.first;
-        std::int64_t last = start + times.last + std::int64_t{seconds_per_day} * times.midnights;
+        std::int64_t last = start + last_time_line_seconds(times);
         span.first = span.any ? std::min(span.first, first) : first;
         span.last = span.any ? std::max(span.last, last) : last;
         span.any = true;
@@ -112,7 +107,7 @@ void put_end_heading(text_sink& out, const page_inputs& in, int end, const char*
     put(out, "<th");
     put(out, attributes);
     put(out, " class=\"call\">");
-    put(out, end_names[end]);
+    put(out, link_end_names[end]);
     put(out, " (");
     put_call(out, in, end);
     put(out, ")</th>");
@@ -195,10 +190,10 @@ void write_estimates_table(text_sink& out, const page_inputs& in) {
     put(out, "</tr>\n<tr><th>mean</th><th>sd</th><th>mean</th><th>sd</th></tr></thead>\n<tbody>\n");
     for (int q = 0; q < quantity_count; ++q) {
         put(out, "<tr><th>");
-        put(out, page_quantities[q].title);
-        if (*page_quantities[q].axis_unit) {
+        put(out, quantities[q].title);
+        if (*axis_unit(quantities[q])) {
             put(out, " (");
-            put(out, page_quantities[q].axis_unit);
+            put(out, axis_unit(quantities[q]));
             put(out, ")");
         }
         put(out, "</th>");
@@ -319,9 +314,9 @@ void write_chart_data(text_sink& out, const page_inputs& in) {
     for (int q = 0; q < quantity_count; ++q) {
         if (q > 0) put(out, ",");
         put(out, "{\"title\":");
-        write_script_string(out, page_quantities[q].title);
+        write_script_string(out, quantities[q].title);
         put(out, ",\"unit\":");
-        write_script_string(out, page_quantities[q].axis_unit);
+        write_script_string(out, axis_unit(quantities[q]));
         put(out, ",\"value\":");
         put_number(out, q);
         if (q == ecc) put(out, ",\"xx\":true");

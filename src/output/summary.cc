@@ -7,8 +7,6 @@
 namespace linkstat {
 namespace {
 
-constexpr const char* end_names[link_end_count] = {"MY", "HS"};
-
 void write_real(text_sink& out, double value, int width, int decimals) {
     char text[fixed_text_size];
     std::size_t n = format_fixed(text, value, width, decimals);
@@ -30,7 +28,7 @@ void write_report_counts(text_sink& out, const link_stations& stations,
 void write_estimate_label(text_sink& out, const char* estimate, int end, const quantity_info& q) {
     sink_write(out, estimate);
     sink_write(out, "(");
-    sink_write(out, end_names[end]);
+    sink_write(out, link_end_names[end]);
     sink_write(out, "_");
     sink_write(out, q.name);
     sink_write(out, ")");
@@ -70,7 +68,7 @@ void write_XX_counts(text_sink& out, const link_totals totals[link_end_count]) {
         sink_write(out, " time");
         sink_write(out, plural);
         sink_write(out, " on ");
-        sink_write(out, end_names[end]);
+        sink_write(out, link_end_names[end]);
         sink_write(out, " link\n");
     }
 }
@@ -78,11 +76,11 @@ void write_XX_counts(text_sink& out, const link_totals totals[link_end_count]) {
 void write_maxima(text_sink& out, const link_totals totals[link_end_count]) {
     for (int end = MY; end < link_end_count; ++end) {
         sink_write(out, "maximum \"");
-        sink_write(out, end_names[end]);
+        sink_write(out, link_end_names[end]);
         sink_write(out, "\" throughput = ");
         sink_write_integer(out, totals[end].max_tput);
         sink_write(out, " cps, maximum \"");
-        sink_write(out, end_names[end]);
+        sink_write(out, link_end_names[end]);
         sink_write(out, "\" SNR = ");
         sink_write_integer(out, totals[end].max_SNR);
         sink_write(out, " dB\n");
@@ -92,7 +90,7 @@ void write_maxima(text_sink& out, const link_totals totals[link_end_count]) {
 void write_modulation_counts(text_sink& out, const link_totals totals[link_end_count]) {
     sink_write(out, "Modulation counts:\n");
     for (int end = MY; end < link_end_count; ++end) {
-        sink_write(out, end_names[end]);
+        sink_write(out, link_end_names[end]);
         sink_write(out, ":");
         for (int m = 0; m < modulation_count; ++m) {
             sink_write(out, " ");

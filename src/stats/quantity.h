@@ -12,6 +12,7 @@ enum quantity { bias, tput, SNR, dfrq, phs, ecc, pwr, quantity_count };
 // How a quantity is read from a report and printed in the summary and the data files.
 struct quantity_info {
     const char* name;   // as in "E(MY_tput)"
+    const char* title;  // as the report page names it
     field_index field;  // where a report holds it
     const char* label;  // its column's heading in the data files
     const char* unit;   // printed right after each number
@@ -21,13 +22,13 @@ struct quantity_info {
 };
 
 inline constexpr quantity_info quantities[quantity_count] = {
-    {"bias", fourthstr, "b", "", " ", 2, 1, 3, 2},
-    {"tput", fifthstr, "tp", " cps", " ", 4, 2, 4, 2},
-    {"SNR", sixthstr, "SNR", " dB", "  ", 4, 2, 4, 2},
-    {"dfrq", seventhstr, "df", " Hz", " ", 4, 2, 4, 2},
-    {"phs", eighthstr, "phs", " deg.", "  ", 4, 2, 4, 2},
-    {"ecc", ninthstr, "ecc", "%", "  ", 4, 2, 4, 2},
-    {"pwr", tenthstr, "pwr", "%", "  ", 4, 2, 4, 2},
+    {"bias", "Bias", fourthstr, "b", "", " ", 2, 1, 3, 2},
+    {"tput", "Throughput", fifthstr, "tp", " cps", " ", 4, 2, 4, 2},
+    {"SNR", "SNR", sixthstr, "SNR", " dB", "  ", 4, 2, 4, 2},
+    {"dfrq", "Frequency offset", seventhstr, "df", " Hz", " ", 4, 2, 4, 2},
+    {"phs", "Phase", eighthstr, "phs", " deg.", "  ", 4, 2, 4, 2},
+    {"ecc", "Error-correction load", ninthstr, "ecc", "%", "  ", 4, 2, 4, 2},
+    {"pwr", "Power", tenthstr, "pwr", "%", "  ", 4, 2, 4, 2},
 };
 
 }  // namespace linkstat
