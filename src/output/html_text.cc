@@ -64,6 +64,16 @@ void write_hex_escape(text_sink& out, std::uint32_t c) {
     sink_write(out, std::string_view(text, sizeof text));
 }
 
+// The characters that HTML text may not hold as they are, with what stands for each.
+struct html_entity {
+    char character;
+    const char* text;
+};
+
+constexpr html_entity html_entities[] = {
+    {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"},
+};
+
 }  // namespace
 
 std::string as_utf8(std::string_view text) {
@@ -83,25 +93,13 @@ std::string as_utf8(std::string_view text) {
 
 void write_html_text(text_sink& out, std::string_view text) {
     for_each_code_point(as_utf8(text), [&](std::uint32_t c, std::string_view bytes) {
-        switch (c) {
-            case '&':
-                sink_write(out, "&amp;");
-                break;
-            case '<':
-                sink_write(out, "&lt;");
-                break;
-            case '>':
-                sink_write(out, "&gt;");
-                break;
-            case '"':
-                sink_write(out, "&quot;");
-                break;
-            case '\'':
-                sink_write(out, "&#39;");
-                break;
-            default:
-                sink_write(out, is_control(c) ? "\xEF\xBF\xBD" : bytes);
+        for (const html_entity& entity : html_entities) {
+            if (c == static_cast<unsigned char>(entity.character)) {
+                sink_write(out, entity.text);
+                return;
+            }
         }
+        sink_write(out, is_control(c) ? "\xEF\xBF\xBD" : bytes);
     });
 }
 
