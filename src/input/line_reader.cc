@@ -21,52 +21,36 @@ constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
 // shorter, so that it costs no second read.
 constexpr std::uint64_t block_lookahead = 1024;
 
-// Reads up to n bytes at the source's offset; fewer only at the end of the file or on a failure.
-std::size_t read_at_offset(line_source& source, unsigned char* to, std::size_t n) {
+// Reads until `n` bytes came or the file ended, going on after an interrupted or short read:
+// a block reader at its offset, any other from where its file stands. Marks the source failed
+// on an error.
+std::size_t read_fully(line_source& source, unsigned char* to, std::size_t n) {
+    if (source.fd < 0) {
+        std::size_t got = std::fread(to, 1, n, source.file);
+        if (got < n && std::ferror(source.file)) source.failed = true;
+        return got;
+    }
+    bool at_offset = !source.file;
     std::size_t got = 0;
     while (got < n) {
-        ssize_t r = pread(source.fd, to + got, n - got, static_cast<off_t>(source.read_offset));
+        ssize_t r =
+            at_offset ? pread(source.fd, to + got, n - got, static_cast<off_t>(source.read_offset))
+                      : read(source.fd, to + got, n - got);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) source.failed = true;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
-        source.read_offset += static_cast<std::uint64_t>(r);
+        if (at_offset) source.read_offset += static_cast<std::uint64_t>(r);
     }
     return got;
 }
 
-// Reads on from where the file stands until `room` bytes came or the file ended; an
-// interrupted or short read is simply read on from. Marks the source failed on an error.
-std::size_t read_in_turn(line_source& source, unsigned char* into, std::size_t room) {
-    if (source.fd < 0) {
-        std::size_t n = std::fread(into, 1, room, source.file);
-        if (n < room && std::ferror(source.file)) source.failed = true;
-        return n;
-    }
-    std::size_t got = 0;
-    while (got < room) {
-        ssize_t n = read(source.fd, into + got, room - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            source.failed = true;
-            break;
-        }
-    }
-    return got;
-}
-
+// Reads up to `n` bytes; a block reader's first reads stop a little past its limit.
 std::size_t read_more(line_source& source, unsigned char* to, std::size_t n) {
-    if (!source.file) {
-        if (source.read_offset < source.read_until && source.read_until - source.read_offset < n)
-            n = static_cast<std::size_t>(source.read_until - source.read_offset);
-        std::size_t got = read_at_offset(source, to, n);
-        if (got < n) source.at_end = true;
-        return got;
-    }
-    std::size_t got = read_in_turn(source, to, n);
+    if (!source.file && source.read_offset < source.read_until &&
+        source.read_until - source.read_offset < n)
+        n = static_cast<std::size_t>(source.read_until - source.read_offset);
+    std::size_t got = read_fully(source, to, n);
     if (got < n) source.at_end = true;
     return got;
 }
