@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/file_open.h"
+
 namespace linkstat {
 namespace {
 
@@ -147,17 +149,6 @@ std::FILE* open_temporary(staged_output& output, const struct stat* status) {
     return file;
 }
 
-// A character device, opened as it stands; the open never waits.
-std::FILE* open_device(const char* target) {
-    int fd = open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = nullptr;
-    if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = fdopen(fd, "wb");
-    if (!file) close(fd);
-    return file;
-}
-
 }  // namespace
 
 std::FILE* stage_output(staged_output& output, const char* name) {
@@ -168,7 +159,9 @@ std::FILE* stage_output(staged_output& output, const char* name) {
     bool exists = false;
     if (!resolve_target(output.target, status, exists)) return nullptr;
     if (!exists) return open_temporary(output, nullptr);
-    if (S_ISCHR(status.st_mode)) return open_device(output.target);
+    // A character device is written as it stands.
+    if (S_ISCHR(status.st_mode))
+        return open_never_waiting(output.target, O_WRONLY | O_NOCTTY | O_CLOEXEC, "wb", false);
     if (!S_ISREG(status.st_mode)) return nullptr;
     // Replacing what we may not write would pass over the owner's choice.
     if (faccessat(AT_FDCWD, output.target, W_OK, AT_EACCESS) != 0) return nullptr;
@@ -187,13 +180,10 @@ bool close_staged(staged_output& output, text_sink& sink) {
 bool commit_staged(staged_output& output) {
     if (!output.temporary[0]) return true;
     signals_held held;
-    if (rename(output.temporary, output.target) != 0) {
-        unlink(output.temporary);
-        output.temporary[0] = '\0';
-        return false;
-    }
+    bool moved = rename(output.temporary, output.target) == 0;
+    if (!moved) unlink(output.temporary);
     output.temporary[0] = '\0';
-    return true;
+    return moved;
 }
 
 void discard_staged(staged_output& output) {
