@@ -1,0 +1,16 @@
+// The line on standard error that follows a console message and says why it failed, in the
+// form of the system's own tools: "linkstat: FILE: REASON".
+#pragma once
+
+#include <cstdio>
+#include <string_view>
+
+namespace linkstat {
+
+// Writes "linkstat: FILE: REASON" and a line end to `errors`.
+void write_reason(std::FILE* errors, std::string_view file, std::string_view reason);
+
+// Writes the reason line for a failed call whose errno was `error`, in strerror's words.
+void write_errno_reason(std::FILE* errors, std::string_view file, int error);
+
+}  // namespace linkstat
