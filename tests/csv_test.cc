@@ -219,6 +219,54 @@ TEST(CsvTable, NamesWithCommasQuotesAndLineEndsAndCallsWithQuotesAreQuoted) {
     EXPECT_EQ(rows[1][2], "W1\"XY\"");
 }
 
+// A name or call that begins as a formula is shown as text; standard input's "-" and every
+// number stay as they are.
+TEST(CsvTable, CellsThatBeginAsFormulasGetAQuote) {
+    struct test_case {
+        std::string name, my_call, hs_call;
+    };
+    const std::vector<test_case> cases = {
+        {"=1+1.log", "=1+1", "W1XYZ "},  {"+A1.log", "+A1", "-2+3"},
+        {"-x.log", "@SUM(1)", "W1XYZ "}, {"@x.log", "DL1ABC", "=A1"},
+        {"\tx.log", "DL1ABC", "W1XYZ "}, {"\rx.log", "DL1ABC", "W1XYZ "},
+    };
+    scratch_dir dir;
+    std::vector<std::string> args = {"--csv", "--"};
+    for (const test_case& c : cases) {
+        std::string log =
+            replace_all(replace_all(small_log(40, 0), "DL1ABC", c.my_call), "W1XYZ ", c.hs_call);
+        write_file(dir.at(c.name), log);
+        args.push_back(c.name);
+    }
+    args.push_back("-");
+    run_result run = run_linkstat_redirected(dir, dir.at("=1+1.log"), args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<row> rows = table_rows(run.out);
+    ASSERT_EQ(rows.size(), 2 * cases.size() + 2);
+    auto as_text = [](std::string cell) {
+        if (cell.back() == ' ') cell.pop_back();
+        return cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@' ? "'" + cell
+                                                                                    : cell;
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::PrintToString(cases[i].name));
+        const row& my = rows[2 * i];
+        const row& hs = rows[2 * i + 1];
+        EXPECT_EQ(my[0], "'" + cases[i].name);
+        EXPECT_EQ(hs[0], "'" + cases[i].name);
+        EXPECT_EQ(my[2], as_text(cases[i].my_call));
+        EXPECT_EQ(hs[2], as_text(cases[i].hs_call));
+        EXPECT_EQ(my[status_column], "ok");
+    }
+    // Standard input keeps its name; its numbers are the first log's, minus signs and all.
+    const row& input = rows[2 * cases.size()];
+    EXPECT_EQ(input[0], "-");
+    EXPECT_EQ(input[2], "'=1+1");
+    row first = rows[0];
+    first[0] = "-";
+    EXPECT_EQ(input, first);
+}
+
 TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
     scratch_dir dir;
     write_file(dir.at("good.log"), small_log(30, 0));

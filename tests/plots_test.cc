@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_names.h"
 #include "run_helpers.h"
 
 namespace linkstat_test {
@@ -431,6 +432,37 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
         for (const std::string& marker : c.markers) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(dir.run().parent_path() / marker)));
             EXPECT_FALSE(fs::exists(fs::symlink_status(fs::current_path() / marker)));
+        }
+    }
+}
+
+// A name that carries line ends or other control bytes, given on the command line: each script
+// keeps one command per line and gnuplot plots the real data files and runs nothing.
+TEST(PlotsHostileNames, ControlBytesInANameKeepEachCommandOnItsLine) {
+    REQUIRE_GNUPLOT();
+    for (const hostile_name& name : hostile_names()) {
+        SCOPED_TRACE(name.label);
+        scratch_dir dir;
+        write_file(dir.at(name.text), fixture_log());
+        run_result run = run_linkstat(dir, "", {"--", name.text});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+        std::set<std::string> expected_files = {name.text};
+        for (const std::string& output : output_names(name.text))
+            expected_files.insert(output);
+        for (const script_text& script : fixture_scripts()) {
+            std::string bytes = read_file(dir.at(script.name));
+            EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 7) << script.name;
+        }
+        // The label is the same in every script; these two name both data files.
+        for (const char* script : {"mysnrtpt.plt", "myhspwr.plt"}) {
+            expect_renders(dir, script);
+            expected_files.insert(png_name(script));
+        }
+        EXPECT_EQ(files_below(dir.run()), expected_files);
+        if (*name.marker) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dir.run().parent_path() / name.marker)));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(fs::current_path() / name.marker)));
         }
     }
 }

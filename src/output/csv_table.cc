@@ -28,6 +28,12 @@ class row_writer {
         write_csv_field(out_, text);
     }
 
+    // Outside text, which a spreadsheet must not take for a formula.
+    void text(std::string_view text) {
+        separate();
+        write_csv_text_field(out_, text);
+    }
+
     void integer(long long value) {
         separate();
         sink_write_integer(out_, value);
@@ -55,6 +61,29 @@ class row_writer {
 
 bool needs_quotes(std::string_view field) {
     return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+// The first characters by which a spreadsheet starts a formula (OWASP's list).
+bool starts_like_formula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+}
+
+// The field, quoted if it needs it, with `prefix` inside the quotes before it.
+void write_prefixed_field(text_sink& out, std::string_view prefix, std::string_view field) {
+    if (!needs_quotes(field)) {
+        sink_write(out, prefix);
+        sink_write(out, field);
+        return;
+    }
+    sink_write(out, "\"");
+    sink_write(out, prefix);
+    for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
+        sink_write(out, field.substr(0, quote + 1));
+        sink_write(out, "\"");
+        field.remove_prefix(quote + 1);
+    }
+    sink_write(out, field);
+    sink_write(out, "\"");
 }
 
 // "snr_mean" and the like, from the summary's name of the quantity.
@@ -99,7 +128,7 @@ void estimates_fields(row_writer& row, const link_estimates* estimates) {
 
 void counted_fields(row_writer& row, const log_table_facts& facts, int end) {
     const link_totals& totals = facts.totals[end];
-    row.field({facts.stations.call[end].text, facts.stations.call[end].len});
+    row.text({facts.stations.call[end].text, facts.stations.call[end].len});
     row.integer(totals.no_lines);
     times_fields(row, facts.times[end]);
     estimates_fields(row, facts.status == log_status::ok ? &facts.estimates[end] : nullptr);
@@ -121,18 +150,11 @@ void empty_fields(row_writer& row) {
 }  // namespace
 
 void write_csv_field(text_sink& out, std::string_view field) {
-    if (!needs_quotes(field)) {
-        sink_write(out, field);
-        return;
-    }
-    sink_write(out, "\"");
-    for (std::size_t quote; (quote = field.find('"')) != std::string_view::npos;) {
-        sink_write(out, field.substr(0, quote + 1));
-        sink_write(out, "\"");
-        field.remove_prefix(quote + 1);
-    }
-    sink_write(out, field);
-    sink_write(out, "\"");
+    write_prefixed_field(out, {}, field);
+}
+
+void write_csv_text_field(text_sink& out, std::string_view text) {
+    write_prefixed_field(out, starts_like_formula(text) ? "'" : "", text);
 }
 
 void write_csv_header(text_sink& out) {
@@ -155,7 +177,11 @@ void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts&
     bool counted = facts.status == log_status::ok || facts.status == log_status::not_enough_data;
     for (int end = MY; end < link_end_count; ++end) {
         row_writer row(out);
-        row.field(log);
+        // Standard input's "-" is the table's own name for it, not outside text.
+        if (log == "-")
+            row.field(log);
+        else
+            row.text(log);
         row.field(link_end_names[end]);
         if (counted)
             counted_fields(row, facts, end);

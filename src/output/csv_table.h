@@ -28,6 +28,10 @@ struct log_table_facts {
 // A field as it stands, or quoted with its quotes doubled when it holds a comma, a quote, CR or LF.
 void write_csv_field(text_sink& out, std::string_view field);
 
+// Outside text (a log's name, a call) as a field: one that begins with "=", "+", "-", "@", a tab
+// or CR gets a leading "'", so that a spreadsheet shows it instead of reading a formula.
+void write_csv_text_field(text_sink& out, std::string_view text);
+
 // The header line.
 void write_csv_header(text_sink& out);
 

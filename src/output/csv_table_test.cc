@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_names.h"
 #include "unit_support.h"
 
 namespace linkstat {
@@ -38,6 +39,80 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
         memory_sink out(false);
         write_csv_field(out.sink(), c.field);
         EXPECT_EQ(out.text(), c.written);
+    }
+}
+
+TEST(CsvField, OutsideTextThatASpreadsheetWouldReadAsAFormulaGetsAQuote) {
+    struct test_case {
+        std::string text, written;
+    };
+    const std::vector<test_case> cases = {
+        {"=1+1", "'=1+1"},
+        {"+A1", "'+A1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(1)", "'@SUM(1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        // The quote goes inside the field's own quotes.
+        {"=HYPERLINK(\"x\",1)", "\"'=HYPERLINK(\"\"x\"\",1)\""},
+        {"-", "'-"},
+        // Only the first character counts.
+        {"a=1", "a=1"},
+        {" =1", " =1"},
+        {"'=1", "'=1"},
+        {"", ""},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        memory_sink out(false);
+        write_csv_text_field(out.sink(), c.text);
+        EXPECT_EQ(out.text(), c.written);
+    }
+}
+
+// One field as RFC 4180 reads it back, or "<unsafe>" when it would not stay one field.
+std::string as_csv_reads(std::string_view field) {
+    if (field.empty() || field[0] != '"')
+        return field.find_first_of(",\"\r\n") == std::string_view::npos ? std::string(field)
+                                                                        : "<unsafe>";
+    if (field.size() < 2 || field.back() != '"') return "<unsafe>";
+    std::string text;
+    std::string_view inside = field.substr(1, field.size() - 2);
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        if (inside[i] == '"' && (++i == inside.size() || inside[i] != '"')) return "<unsafe>";
+        text += inside[i];
+    }
+    return text;
+}
+
+TEST(CsvField, EveryHostileNameReadsBackAsOneFieldThatIsNoFormula) {
+    for (const linkstat_test::hostile_name& name : linkstat_test::hostile_names()) {
+        SCOPED_TRACE(name.label);
+        memory_sink out(false);
+        write_csv_text_field(out.sink(), name.text);
+        std::string cell = as_csv_reads(out.text());
+        bool formula = std::string_view("=+-@\t\r").find(name.text[0]) != std::string_view::npos;
+        EXPECT_EQ(cell, formula ? "'" + name.text : name.text);
+    }
+}
+
+TEST(CsvTable, NamesAndCallsAreTextButStandardInputAndNumbersStayAsTheyAre) {
+    log_table_facts facts{};
+    facts.status = log_status::not_enough_data;
+    facts.stations.call[MY] = field_of("=1+1");
+    facts.stations.call[HS] = field_of("@SUM(1)");
+    facts.totals[MY].max_SNR = -5;
+    facts.totals[HS].max_tput = -7;
+    const std::string empties = ",,,,,,,,,,,,,,,,,";
+    for (const char* log : {"-", "+x.log"}) {
+        SCOPED_TRACE(log);
+        memory_sink out(false);
+        write_csv_rows(out.sink(), log, facts);
+        std::string name = std::string(log) == "-" ? "-" : "'+x.log";
+        EXPECT_EQ(out.text(), name + ",MY,'=1+1,0," + empties +
+                                  "0,0,-5,0,0,0,0,0,0,not enough data\r\n" + name +
+                                  ",HS,'@SUM(1),0," + empties +
+                                  "0,-7,0,0,0,0,0,0,0,not enough data\r\n");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_names.h"
 #include "unit_support.h"
 
 namespace linkstat {
@@ -51,6 +52,34 @@ TEST(HtmlText, EscapesForMarkupAndForScriptData) {
         write_script_string(script.sink(), c.text);
         EXPECT_EQ(html.text(), c.html);
         EXPECT_EQ(script.text(), c.script);
+    }
+}
+
+bool has_control_byte(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+TEST(HtmlText, NoHostileNameKeepsAByteThatMarkupOrScriptActsOn) {
+    for (const linkstat_test::hostile_name& name : linkstat_test::hostile_names()) {
+        SCOPED_TRACE(name.label);
+        memory_sink html(false), script(false);
+        write_html_text(html.sink(), name.text);
+        write_script_string(script.sink(), name.text);
+        EXPECT_EQ(html.text().find_first_of("<>\"'"), std::string::npos) << html.text();
+        EXPECT_FALSE(has_control_byte(html.text())) << html.text();
+        std::string inside = script.text().substr(1, script.text().size() - 2);
+        EXPECT_EQ(inside.find_first_of("<>&'"), std::string::npos) << inside;
+        EXPECT_FALSE(has_control_byte(inside)) << inside;
+        // Every quote inside is escaped: an odd number of backslashes before it.
+        for (std::size_t quote = inside.find('"'); quote != std::string::npos;
+             quote = inside.find('"', quote + 1)) {
+            std::size_t backslashes = 0;
+            while (backslashes < quote && inside[quote - 1 - backslashes] == '\\')
+                ++backslashes;
+            EXPECT_EQ(backslashes % 2, 1u) << inside;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crlf.h"
+#include "hostile_names.h"
 #include "unit_support.h"
 
 namespace linkstat {
@@ -39,6 +40,18 @@ TEST(SummaryHeader, WritesTheConsoleTitleAndTheFileHeader) {
         EXPECT_EQ(file.text(), std::string("Statistical Summary of CLOVER status data.\r\n"
                                            "Input file is [LINK0911.TXT].\r\n") +
                                    c.call_line + "Summary date: 11.09.25 14:03:07\r\n\r\n");
+    }
+}
+
+// The name is the user's own text in a file for people: written as it stands, whatever it holds.
+TEST(SummaryHeader, WritesEveryHostileNameAsItStands) {
+    for (const linkstat_test::hostile_name& name : linkstat_test::hostile_names()) {
+        SCOPED_TRACE(name.label);
+        memory_sink console(false), file(false);
+        write_summary_header(console.sink(), file.sink(), name.text, stations_of("W1AW", "DL0ABC"),
+                             "11.09.25 14:03:07");
+        EXPECT_NE(file.text().find("Input file is [" + name.text + "].\n"), std::string::npos);
+        EXPECT_EQ(console.text().find(name.text), std::string::npos);
     }
 }
 
