@@ -49,7 +49,10 @@ BEGIN {
 }
 
 function open_data_files(    base, e) {
-    base = substr(logname, 1, 8)
+    # A long name keeps all of it before its last dot, a short one eight characters.
+    base = logname
+    sub(/\.[^.]*$/, "", base)
+    if (length(base) <= 8) base = substr(logname, 1, 8)
     sumfile = base ".sum"
     datafile[1] = base ".MY"
     datafile[2] = base ".HIS"

@@ -10,7 +10,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 log=$(cd "$(dirname "${1:-$root/examples/sample.log}")" && pwd)/$(basename "${1:-sample.log}")
 name=$(basename "$log")
-base=${name:0:8}
+# The program's rule: all before the last dot when that is over eight characters, else eight.
+stem=${name%.*}
+if (( ${#stem} > 8 )); then base=$stem; else base=${name:0:8}; fi
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$(nproc)" --target linkstat >/dev/null
 

@@ -36,7 +36,7 @@ run_files run_on(const std::string& typed, const std::string& log) {
     run_files run;
     run.result = run_linkstat(dir, typed + "\n");
     run.files = files_in(dir.run());
-    undate(run.files, typed.substr(0, 8));
+    undate(run.files, base_of(typed));
     return run;
 }
 

@@ -181,7 +181,7 @@ TEST_F(PageInBrowser, RunsNoScriptFromHostileNames) {
     write_file(dir.at(typed), log);
     run_result run = run_linkstat(dir, "", {"--html", typed});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string dom = dumped_dom(dir, dir.at(typed.substr(0, 8) + ".html"));
+    std::string dom = dumped_dom(dir, dir.at(base_of(typed) + ".html"));
     expect_every_chart_without_error(dom);
     EXPECT_EQ(body_tag(dom).find("data-canary"), std::string::npos);
     EXPECT_EQ(occurrences(dom, "<img"), 0u);

@@ -52,7 +52,7 @@ page_run run_with_page(const std::string& typed, const std::string& log) {
     page_run run;
     run.result = run_linkstat(dir, "", {"--html", typed});
     run.files = files_in(dir.run());
-    std::string base = typed.substr(0, 8);
+    std::string base = base_of(typed);
     std::string date = date_after(run.files[base + ".sum"], "Summary date: ");
     run.page =
         replace_all(run.files[base + ".html"], "Summary date: " + date, "Summary date: DATE");

@@ -20,7 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string fixture_name = "linkstat-fixture-log.txt";  // longer than 19 characters
+// Longer than 19 characters, with no more than eight before its last dot: the base is eight.
+const std::string fixture_name = "linkstat.fixture-log-txt";
 const std::string fixture_base = "linkstat";
 
 // Four reports per end; every plotted column varies at both ends, so that gnuplot has no
@@ -53,7 +54,7 @@ set rmargin 5
 set timefmt "%H/%M/%S"
 set xdata time
 set format x "%H/%M/%S"
-set xlabel "[input: linkstat-fixture-log.txt]          time (HH/MM/SS) -->"
+set xlabel "[input: linkstat.fixture-log-txt]          time (HH/MM/SS) -->"
 )";
 
 std::vector<script_text> fixture_scripts() {
@@ -374,8 +375,8 @@ TEST(PlotsHostileNames, GnuplotShowsTheNamesAndRunsNothing) {
          R"(w\\\"\`>MK5\`.x)",
          "K1AAA",
          "W9ZZZ",
-         R"("w\\\"\`>MK5.MY")",
-         R"("w\\\"\`>MK5.HIS")",
+         R"("w\\\"\`>MK5\`.MY")",  // nine before the dot: the base keeps both backquotes
+         R"("w\\\"\`>MK5\`.HIS")",
          {"MK5", "MK5.MY", "MK5.HIS"},
          of_name},
         {"$x.log",

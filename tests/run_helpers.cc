@@ -152,10 +152,16 @@ const std::vector<expected_output>& expected_outputs(bool html) {
     return html ? with_html : outputs;
 }
 
-std::vector<std::string> output_names(const std::string& typed, bool html) {
-    // Beside the log: its directory as typed, then eight characters of its own name.
+std::string base_of(const std::string& typed) {
     std::size_t own = typed.rfind('/') + 1;
-    std::string base = typed.substr(0, own) + typed.substr(own, 8);
+    std::string file = typed.substr(own);
+    std::size_t dot = file.rfind('.');
+    std::size_t stem = dot == std::string::npos ? file.size() : dot;
+    return typed.substr(0, own) + (stem > 8 ? file.substr(0, stem) : file.substr(0, 8));
+}
+
+std::vector<std::string> output_names(const std::string& typed, bool html) {
+    std::string base = base_of(typed);
     std::vector<std::string> names;
     for (const expected_output& output : expected_outputs(html))
         names.push_back(output.after_log ? base + output.name : output.name);

@@ -79,6 +79,10 @@ struct expected_output {
 // report page last, with `html`.
 const std::vector<expected_output>& expected_outputs(bool html = false);
 
+// The base of the outputs beside a log typed as `typed`: its directory as typed, then its own
+// name up to the last dot when that is longer than eight characters, else eight of its own name.
+std::string base_of(const std::string& typed);
+
 // The output names for a log typed as `typed`, in their fixed order.
 std::vector<std::string> output_names(const std::string& typed, bool html = false);
 

@@ -128,6 +128,7 @@ TEST(WaysOut, LogThatIsOneOfItsOwnOutputsIsLeftAlone) {
     };
     const std::vector<self_case> cases = {
         {"own summary name", "ABCDEFGH.sum", "ABCDEFGH.sum", nullptr},
+        {"long own summary name", "station_2026-12-01.sum", "station_2026-12-01.sum", nullptr},
         {"own HIS name", "ABCDEFGH.HIS", "ABCDEFGH.HIS", nullptr},
         {"first script name", "mysnrtpt.plt", "mysnrtpt.plt", nullptr},
         {"last script name", "myhspwr.plt", "myhspwr.plt", nullptr},
@@ -368,7 +369,11 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
         {"./logs/../logs/a.b.c.d.e\n", "logs/a.b.c.d.e", "./logs/../logs/a.b.c.d.e", "logs",
          "a.b.c.d."},
         {"<run>/logs/a.txt\n", "logs/a.txt", "<run>/logs/a.txt", "logs", "a.txt"},
-        {long_name + "\n", long_name, long_name, "", "abcdefgh"},
+        {long_name + "\n", long_name, long_name, "", "abcdefghijklmnopqrstuvwxyz"},
+        {"logs/station_2026-12-01.log\n", "logs/station_2026-12-01.log",
+         "logs/station_2026-12-01.log", "logs", "station_2026-12-01"},
+        {"station_log_no_dot\n", "station_log_no_dot", "station_log_no_dot", "",
+         "station_log_no_dot"},
         {"LOG.TXT other\n", "LOG.TXT", "LOG.TXT", "", "LOG.TXT"},
         {"\n\n  \r\n\tLATE.LOG\n", "LATE.LOG", "LATE.LOG", "", "LATE.LOG"},
     };
@@ -413,6 +418,27 @@ TEST(WaysOut, OutputNamesComeFromTheFirstWordTyped) {
             EXPECT_FALSE(read_file(dir.at(script)).empty()) << script;
         }
     }
+}
+
+TEST(WaysOut, DatedLogsOfOneMonthKeepTheirOwnOutputs) {
+    scratch_dir dir;
+    fs::create_directory(dir.at("logs"));
+    const std::vector<std::string> logs = {"logs/station_2026-12-01.log",
+                                           "logs/station_2026-12-02.log"};
+    for (const std::string& log : logs)
+        write_file(dir.at(log), full_log());
+    for (const std::string& log : logs) {
+        run_result result = run_linkstat(dir, "", {"--html", log});
+        ASSERT_EQ(result.status, 0) << log << result.err;
+    }
+    std::set<std::string> expected = {"station_2026-12-01.log", "station_2026-12-02.log"};
+    for (const std::string& log : logs)
+        for (const char* ext : {".sum", ".MY", ".HIS", ".html"})
+            expected.insert(fs::path(base_of(log)).filename().string() + ext);
+    EXPECT_EQ(entries(dir.at("logs")), expected);
+    for (const std::string& log : logs)
+        EXPECT_NE(read_file(dir.at(base_of(log) + ".sum")).find("[" + log + "]"), std::string::npos)
+            << log;
 }
 
 }  // namespace

@@ -67,7 +67,11 @@ static_assert(first_plot_output + plot_script_count + 1 == output_file_count);
 
 std::string base_name(std::string_view fname0) {
     std::size_t own = fname0.rfind('/') + 1;  // 0 when there is no '/'
-    return std::string(fname0.substr(0, own)) + std::string(fname0.substr(own, 8));
+    std::string_view file = fname0.substr(own);
+    std::string_view stem = file.substr(0, file.rfind('.'));  // all of it when there is no dot
+    // Eight characters would cut a long (dated) name to a prefix that a whole month shares.
+    std::size_t kept = stem.size() > 8 ? stem.size() : 8;
+    return std::string(fname0.substr(0, own)) + std::string(file.substr(0, kept));
 }
 
 std::string output_file_name(int index, std::string_view fname0) {

@@ -52,8 +52,9 @@ struct output_row {
 // Every output, in its fixed order.
 extern const output_row output_table[output_file_count];
 
-// The base name: the log's directory as typed (up to its last '/'), then the first eight
-// characters of the log's own file name.
+// The base name: the log's directory as typed (up to its last '/'), then the log's own file
+// name up to its last dot when that part is longer than eight characters, else the first eight
+// characters of the own name (dot and all).
 std::string base_name(std::string_view fname0);
 
 // The name of output `index` for a log typed as `fname0`.
