@@ -85,7 +85,7 @@ std::string run_on(const std::string& log, int jobs = 1) {
     // With the report page, so that its series and escapes see every kind of log too.
     linkstat::options opts;
     opts.jobs = jobs;
-    opts.html = true;
+    opts.optional_outputs = linkstat::page_output_bit;
     int status = linkstat::run_linkstat(name_input, console, errors, opts);
     std::fclose(name_input);
     std::fclose(console);

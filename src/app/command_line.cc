@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/csv_run.h"
+#include "app/failure_messages.h"
 #include "app/run.h"
 
 namespace linkstat {
@@ -20,8 +21,11 @@ struct option_row {
     char short_name;            // '\0' when there is none
     const char* long_name;      // without the leading "--"; null when there is none
     const char* argument_name;  // as the usage shows it; null for an option without argument
-    void (*apply)(options& o, const char* argument);  // argument is null without argument_name
+    // Sets the option's field, or null for one that only adds an output; argument is null
+    // without argument_name.
+    void (*apply)(options& o, const char* argument);
     const char* help;
+    unsigned adds_output = 0;  // the optional_output bit that the option adds to the run
 };
 
 void ask_help(options& o, const char*) {
@@ -30,10 +34,6 @@ void ask_help(options& o, const char*) {
 
 void ask_version(options& o, const char*) {
     o.action = command_action::version;
-}
-
-void ask_html(options& o, const char*) {
-    o.html = true;
 }
 
 void fail(options& o, std::string reason) {
@@ -62,9 +62,11 @@ void set_jobs(options& o, const char* argument) {
 }
 
 constexpr option_row option_table[] = {
-    {'\0', "html", nullptr, ask_html, "also write BASE.html, the summary and charts in one page"},
+    {'\0', "html", nullptr, nullptr, "also write BASE.html, the summary and charts in one page",
+     page_output_bit},
     {'\0', "csv", nullptr, ask_csv, "write a table of every LOG on standard output, no file"},
-    {'j', "jobs", "N", set_jobs, "worker threads (default: one per processor, for one log at most 8)"},
+    {'j', "jobs", "N", set_jobs,
+     "worker threads (default: one per processor, for one log at most 8)"},
     {'h', "help", nullptr, ask_help, "show this help and exit"},
     {'\0', "version", nullptr, ask_version, "show the version and exit"},
 };
@@ -114,7 +116,8 @@ int read_option(options& o, int argc, const char* const* argv, int i) {
         }
         argument = argv[++i];
     }
-    row->apply(o, argument);
+    if (row->apply) row->apply(o, argument);
+    o.optional_outputs |= row->adds_output;
     return i;
 }
 
@@ -165,7 +168,7 @@ std::string build_usage() {
 int print_and_check(const char* text, std::FILE* out, std::FILE* err) {
     std::fputs(text, out);
     if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
-    std::fputs(stdout_failure_message, err);
+    write_failure(err, failure::cannot_write_stdout);
     return 1;
 }
 
@@ -189,9 +192,11 @@ options parse_command_line(int argc, const char* const* argv) {
             o.logs.push_back(word);
     }
     if (run_ended(o)) return o;
-    if (o.csv && o.html) {
-        fail(o, "--csv writes no file, so not with --html");
-        return o;
+    for (const option_row& row : option_table) {
+        if (o.csv && (o.optional_outputs & row.adds_output) != 0) {
+            fail(o, std::string("--csv writes no file, so not with --") + row.long_name);
+            return o;
+        }
     }
     if (o.csv && o.logs.empty()) {
         fail(o, "--csv needs at least one log");
@@ -221,7 +226,7 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
         case command_action::dialogue:
             return run_linkstat(in, out, err, o);
         case command_action::run_logs:
-            if (o.csv) return run_csv_table(o.logs, o.jobs, out, err);
+            if (o.csv) return run_csv_table(o, out, err);
             return run_linkstat(in, out, err, o);
         case command_action::help:
             return print_and_check(usage_text(), out, err);

@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include "app/failure_messages.h"
 #include "app/log_guard.h"
 #include "app/name_prompt.h"
 #include "app/record_pass.h"
-#include "app/run.h"
 #include "app/worker_pool.h"
 #include "input/station_discovery.h"
 
@@ -98,13 +98,16 @@ void read_named_log(const char* name, bool reads_input, reader_list& readers,
     if (log != stdin) std::fclose(log);
 }
 
-// The text the single run prints for a log it cannot open or read.
-std::string failure_message(const char* name, log_status status) {
+// Says what the single run says of a log it cannot open or read.
+void report_failed_log(std::FILE* errors, const char* name, log_status status) {
     std::string fname;
     typed_name typed = take_given_name(name, fname);
-    if (status == log_status::cannot_read) return "Cannot read " + fname + "\n";
-    if (typed == typed_name::missing) return "No input file name given.\n";
-    return "Cannot open " + fname + "\n";
+    if (status == log_status::cannot_read)
+        write_failure(errors, failure::cannot_read_log, fname);
+    else if (typed == typed_name::missing)
+        write_failure(errors, failure::no_log_name);
+    else
+        write_failure(errors, failure::cannot_open_log, fname);
 }
 
 }  // namespace
@@ -136,10 +139,11 @@ void read_log_facts(status_reader& reader, std::FILE* log, log_table_facts& fact
         facts.status = log_status::ok;
 }
 
-int run_csv_table(const std::vector<const char*>& logs, int jobs, std::FILE* out,
-                  std::FILE* errors) {
+int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
+    const std::vector<const char*>& logs = opts.logs;
     std::size_t count = logs.size();
-    std::size_t workers = static_cast<std::size_t>(jobs > 0 ? jobs : available_processors());
+    std::size_t workers =
+        static_cast<std::size_t>(opts.jobs > 0 ? opts.jobs : available_processors());
     if (workers > count) workers = count;
     if (workers == 0) workers = 1;
     std::size_t slots = 4 * workers;
@@ -161,14 +165,14 @@ int run_csv_table(const std::vector<const char*>& logs, int jobs, std::FILE* out
         [&](std::size_t item, std::size_t slot) {
             const log_table_facts& log = facts[slot];
             if (log.status == log_status::cannot_open || log.status == log_status::cannot_read) {
-                std::fputs(failure_message(logs[item], log.status).c_str(), errors);
+                report_failed_log(errors, logs[item], log.status);
                 status = 1;
             }
             write_csv_rows(*table, logs[item], log);
             return !table->failed;
         });
     if (!sink_flush(*table)) {
-        std::fputs(stdout_failure_message, errors);
+        write_failure(errors, failure::cannot_write_stdout);
         status = 1;
     }
     return status;

@@ -25,11 +25,11 @@ bool names_no_file(int error) {
 
 }  // namespace
 
-int output_that_is_log(std::FILE* log, const std::string& log_name, bool html) {
+int output_that_is_log(std::FILE* log, const std::string& log_name, unsigned optional_outputs) {
     struct stat log_status;
     if (fstat(fileno(log), &log_status) != 0) return 0;
     for (int i = 0; i < output_file_count; ++i) {
-        if (!output_in_run(i, html)) continue;
+        if (!output_in_run(i, optional_outputs)) continue;
         struct stat status;
         if (stat(output_file_name(i, log_name).c_str(), &status) != 0) {
             if (names_no_file(errno)) continue;

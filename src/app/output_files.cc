@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "app/failure_messages.h"
 #include "output/plot_scripts.h"
 #include "output/report_page.h"
 #include "output/summary.h"
@@ -57,7 +58,7 @@ const output_row output_table[] = {
     plot_script_row(5),
     plot_script_row(6),
     // LF line ends: the page carries scripts as they are, and a CR would change their strings.
-    {".html", -1, ".html", true, finish_page, true, false},
+    {".html", -1, ".html", true, finish_page, page_output_bit, false},
 };
 
 static_assert(std::size(output_table) == output_file_count);
@@ -90,18 +91,20 @@ std::FILE* open_output_file(staged_output& slot, const std::string& name) {
 
 std::string output_open_message(int index) {
     const output_row& row = output_table[index];
-    return std::string("Cannot open ") + (row.label ? row.label : plot_script_name(row.script)) +
-           " file.";
+    return failure_message(failure::cannot_open_output,
+                           row.label ? row.label : plot_script_name(row.script));
 }
 
-bool output_in_run(int index, bool html) {
-    return html || !output_table[index].only_with_html;
+bool output_in_run(int index, unsigned optional_outputs) {
+    unsigned only_with = output_table[index].only_with;
+    return only_with == 0 || (optional_outputs & only_with) != 0;
 }
 
-void finish_outputs(const finished_run& run, text_sink outputs[output_file_count], bool html) {
+void finish_outputs(const finished_run& run, text_sink outputs[output_file_count],
+                    unsigned optional_outputs) {
     for (int i = 0; i < output_file_count; ++i) {
         const output_row& row = output_table[i];
-        if (!output_in_run(i, html)) continue;
+        if (!output_in_run(i, optional_outputs)) continue;
         if (row.finish && (run.enough || row.written_when_too_few))
             row.finish(run, outputs[i], row.script);
     }

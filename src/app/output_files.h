@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/options.h"
 #include "app/staged_output.h"
 #include "input/link_stations.h"
 #include "output/data_files.h"
@@ -33,20 +34,20 @@ struct finished_run {
     const data_file* data_files;      // both ends
     bool enough;                      // whether the data sufficed for the statistics
     const char* summary_date;
-    const report_series* series;  // both ends' chart series, when --html asked for them
+    const report_series* series;  // both ends' chart series, when the page is in the run
 };
 
 struct output_row {
     const char* extension;  // the output is the base name and this; null for a plot script
     int script;             // the plot script's number, for a script
-    const char* label;      // what "Cannot open %s file." names; null for the script's name
+    const char* label;      // what a failed open names; null for the script's name
     // Whether the output is written when the data are too few; an output that is not stays
     // empty (opened, so that an earlier run's file does not pass for this one's).
     bool written_when_too_few;
     // Writes what the passes left to write, or null when they leave the output complete.
     void (*finish)(const finished_run& run, text_sink& out, int script);
-    bool only_with_html = false;  // written only when --html asks for it
-    bool crlf = true;             // "\n" written as CR LF
+    unsigned only_with = 0;  // the optional_output bit that asks for it; 0 for every run
+    bool crlf = true;        // "\n" written as CR LF
 };
 
 // Every output, in its fixed order.
@@ -67,11 +68,13 @@ std::FILE* open_output_file(staged_output& slot, const std::string& name);
 // The console message when output `index` cannot be opened, without a line end.
 std::string output_open_message(int index);
 
-// Whether output `index` is one of the run's: every output but those that only --html asks for.
-bool output_in_run(int index, bool html);
+// Whether output `index` is one of the run's: every output but the optional ones that
+// `optional_outputs` (optional_output bits) leaves out.
+bool output_in_run(int index, unsigned optional_outputs);
 
 // Runs the finishing writer of every output of the run that has one, skipping those that are
 // not written when the data are too few.
-void finish_outputs(const finished_run& run, text_sink outputs[output_file_count], bool html);
+void finish_outputs(const finished_run& run, text_sink outputs[output_file_count],
+                    unsigned optional_outputs);
 
 }  // namespace linkstat

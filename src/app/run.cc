@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/block_pass.h"
+#include "app/failure_messages.h"
 #include "app/log_guard.h"
 #include "app/name_prompt.h"
 #include "app/output_files.h"
@@ -45,7 +46,7 @@ struct run_state {
     link_totals totals[link_end_count];
     link_estimates estimates[link_end_count];
     data_file data_files[link_end_count];
-    bool html;                                // --html: the report page too
+    unsigned optional_outputs;                // optional_output bits: those the run writes too
     std::unique_ptr<report_series[]> series;  // both ends, with the page only
 };
 
@@ -54,7 +55,7 @@ void say(run_state& run, const std::string& text) {
 }
 
 void report_unwritten(run_state& run, int output) {
-    std::fprintf(run.errors, "Cannot write %s\n", run.output_names[output].c_str());
+    write_failure(run.errors, failure::cannot_write, run.output_names[output]);
 }
 
 void discard_outputs(run_state& run) {
@@ -65,7 +66,7 @@ void discard_outputs(run_state& run) {
 // Renames the outputs into place in their order; the first that fails stops the others.
 bool commit_outputs(run_state& run) {
     for (int i = 0; i < run.outputs_open; ++i) {
-        if (!output_in_run(i, run.html)) continue;
+        if (!output_in_run(i, run.optional_outputs)) continue;
         if (!commit_staged(run.staged[i])) {
             report_unwritten(run, i);
             discard_outputs(run);
@@ -83,11 +84,11 @@ int finish_run(run_state& run, int status) {
     // Dropped before they are closed, so that what a failed run wrote is never synced.
     if (!outputs_whole) discard_outputs(run);
     if (!sink_flush(run.console)) {
-        std::fputs(stdout_failure_message, run.errors);
+        write_failure(run.errors, failure::cannot_write_stdout);
         status = 1;
     }
     for (int i = 0; i < run.outputs_open; ++i) {
-        if (!output_in_run(i, run.html)) continue;
+        if (!output_in_run(i, run.optional_outputs)) continue;
         if (!close_staged(run.staged[i], run.outputs[i])) {
             report_unwritten(run, i);
             status = 1;
@@ -105,7 +106,7 @@ int finish_run(run_state& run, int status) {
 }
 
 void refuse_log(run_state& run) {
-    say(run, "Cannot open " + run.fname0 + "\n");
+    say(run, failure_message(failure::cannot_open_log, run.fname0));
 }
 
 bool open_log(run_state& run) {
@@ -121,14 +122,13 @@ bool open_log(run_state& run) {
 bool open_outputs(run_state& run) {
     for (int i = 0; i < output_file_count; ++i)
         run.output_names[i] = output_file_name(i, run.fname0);
-    if (int same = output_that_is_log(run.input, run.fname0, run.html); same >= 0) {
-        say(run,
-            "Input file " + run.fname0 + " is also output file " + run.output_names[same] + ".\n");
+    if (int same = output_that_is_log(run.input, run.fname0, run.optional_outputs); same >= 0) {
+        say(run, failure_message(failure::log_is_output, run.fname0, run.output_names[same]));
         return false;
     }
     guard_staged_outputs();
     for (int i = 0; i < output_file_count; ++i) {
-        if (!output_in_run(i, run.html)) continue;
+        if (!output_in_run(i, run.optional_outputs)) continue;
         std::FILE* file = open_output_file(run.staged[i], run.output_names[i]);
         if (!file) {
             say(run, output_open_message(i));
@@ -152,7 +152,7 @@ void stamp_date(run_state& run) {
 // and give a wrong summary.
 bool log_read_well(run_state& run, bool failed) {
     if (!failed) return true;
-    std::fprintf(run.errors, "Cannot read %s\n", run.fname0.c_str());
+    write_failure(run.errors, failure::cannot_read_log, run.fname0);
     return false;
 }
 
@@ -186,7 +186,7 @@ int run_passes(run_state& run) {
     for (link_totals& totals : run.totals)
         reset_link_totals(totals);
     reset_link_stations(run.stations);
-    if (run.html) {
+    if (run.optional_outputs & page_output_bit) {
         run.series = std::make_unique<report_series[]>(link_end_count);
         for (int end = MY; end < link_end_count; ++end)
             reset_report_series(run.series[end]);
@@ -206,7 +206,7 @@ int run_passes(run_state& run) {
     bool enough = estimate_links(run.totals, run.estimates);
     finished_run done{&run.console,   run.fname0, &run.stations, run.totals,      run.estimates,
                       run.data_files, enough,     run.s,         run.series.get()};
-    finish_outputs(done, run.outputs, run.html);
+    finish_outputs(done, run.outputs, run.optional_outputs);
     return 0;
 }
 
@@ -220,12 +220,12 @@ int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
     std::unique_ptr<run_state> run(new run_state);
     run->errors = errors;
     run->jobs = opts.jobs;
-    run->html = opts.html;
+    run->optional_outputs = opts.optional_outputs;
     open_sink(run->console, console, false);
 
     switch (take_log_name(*run, name_input, log_name)) {
         case typed_name::missing:
-            say(*run, "No input file name given.\n");
+            say(*run, failure_message(failure::no_log_name));
             return finish_run(*run, 1);
         case typed_name::too_long:
             refuse_log(*run);

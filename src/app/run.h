@@ -3,12 +3,9 @@
 
 #include <cstdio>
 
-#include "app/command_line.h"
+#include "app/options.h"
 
 namespace linkstat {
-
-// What standard error says when standard output took a write badly, whoever wrote.
-inline constexpr const char* stdout_failure_message = "Cannot write standard output\n";
 
 // Asks on `console` for the log's name, reads it from `name_input`, and writes the summary and
 // the data files beside the log and the plot scripts into the current directory, each replaced

@@ -1,0 +1,27 @@
+// What the command line asks of a run: one struct that every run driver reads, below the
+// command line that fills it, so that a driver never needs the parser.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace linkstat {
+
+// What the command line asks for.
+enum class command_action { dialogue, run_logs, help, version, usage_error };
+
+// The outputs that an option adds to a run, each a bit of options::optional_outputs; a row of
+// the outputs table names the bit that asks for it.
+enum optional_output : unsigned { page_output_bit = 1u << 0 };
+
+// Everything the command line says. A row of the option table sets one field.
+struct options {
+    command_action action = command_action::dialogue;
+    std::string reason;             // for usage_error: one line, without "linkstat: " or line end
+    std::vector<const char*> logs;  // the log operands, in their order
+    unsigned optional_outputs = 0;  // optional_output bits: --html adds the report page
+    bool csv = false;               // one table of all the logs on standard output, no file
+    int jobs = 0;                   // logs read at once; 0 for one per available processor
+};
+
+}  // namespace linkstat
