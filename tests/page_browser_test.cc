@@ -3,6 +3,7 @@
 // records any error; the numbers of the page's tables are held against the summary file.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -145,12 +146,21 @@ TEST_F(PageInBrowser, BuildsEveryChartAndShowsTheSummarysNumbers) {
     EXPECT_EQ(table_numbers(dom), expected);
 }
 
+// A log of the cases below and its page, written in a scratch directory.
+struct log_case {
+    const char* what;
+    std::string log;
+};
+
+fs::path page_of(const scratch_dir& dir, const log_case& c) {
+    write_file(dir.at("case.log"), c.log);
+    run_result run = run_linkstat(dir, "", {"--html", "case.log"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return dir.at("case.log.html");
+}
+
 TEST_F(PageInBrowser, BuildsItsChartsFromFewOrNoReports) {
-    struct test_case {
-        const char* what;
-        std::string log;
-    };
-    const std::vector<test_case> cases = {
+    const std::vector<log_case> cases = {
         {"empty log", ""},
         {"one end only", report("080000 DL1ABC BPSM 1 100 10 -4 10 20 50") +
                              report("080004 DL1ABC BPSM 1 100 10 -4 10 XX 50")},
@@ -158,13 +168,10 @@ TEST_F(PageInBrowser, BuildsItsChartsFromFewOrNoReports) {
          report("080000 DL1ABC BPSM 1 100 10 -4 10 20 50") +
              report("08:00 W1XYZ BPSM 0 50 -2 5 -10 XX 80")},
     };
-    for (const test_case& c : cases) {
+    for (const log_case& c : cases) {
         SCOPED_TRACE(c.what);
         scratch_dir dir;
-        write_file(dir.at("few.log"), c.log);
-        run_result run = run_linkstat(dir, "", {"--html", "few.log"});
-        ASSERT_EQ(run.status, 0) << run.err;
-        expect_every_chart_without_error(dumped_dom(dir, dir.at("few.log.html")));
+        expect_every_chart_without_error(dumped_dom(dir, page_of(dir, c)));
     }
 }
 
@@ -241,16 +248,22 @@ std::string attribute(const std::string& tag, const std::string& name) {
     return std::regex_search(tag, m, re) ? m[1].str() : "<none>";
 }
 
+// The body tag of `page` with `probe` run after the page's own script.
+std::string probed_body(const scratch_dir& dir, const fs::path& page, const std::string& script) {
+    std::string text = read_file(page);
+    std::size_t end = text.rfind("</body>");
+    EXPECT_NE(end, std::string::npos);
+    if (end == std::string::npos) return "";
+    write_file(dir.at("probed.html"), text.insert(end, script));
+    return body_tag(dumped_dom(dir, dir.at("probed.html")));
+}
+
 TEST_F(PageInBrowser, ChartsShareOneTimeLine) {
     scratch_dir dir;
     fs::copy_file(source_path("examples/sample.log"), dir.at("sample.log"));
     run_result run = run_linkstat(dir, "", {"--html", "sample.log"});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string page = read_file(dir.at("sample.l.html"));
-    std::size_t end = page.rfind("</body>");
-    ASSERT_NE(end, std::string::npos);
-    write_file(dir.at("probed.html"), page.insert(end, probe));
-    std::string body = body_tag(dumped_dom(dir, dir.at("probed.html")));
+    std::string body = probed_body(dir, dir.at("sample.l.html"), probe);
     EXPECT_EQ(attribute(body, "data-errors"), "<none>");
     // Zooming one chart zooms every chart to the same range.
     EXPECT_EQ(attribute(body, "data-zoomed"), attribute(body, "data-wanted"));
@@ -260,6 +273,72 @@ TEST_F(PageInBrowser, ChartsShareOneTimeLine) {
     EXPECT_EQ(cursor.find("--"), std::string::npos) << cursor;
     // A double-click shows the whole session again, in every chart.
     EXPECT_EQ(attribute(body, "data-reset"), "true");
+}
+
+// A probe that lists every line of every chart that joins two points of a series more than a
+// minute apart where the gaps that the chart library drew do not hide the stretch between them.
+const std::string join_probe = R"(<script>
+(function () {
+  var joins = [];
+  window.linkstatCharts.forEach(function (u, c) {
+    var xs = u.data[0];
+    u.series.forEach(function (s, si) {
+      if (si === 0 || s.scale !== "y" || !s._paths) return;
+      var ys = u.data[si], gaps = s._paths.gaps || [], before = -1;
+      for (var i = 0; i < xs.length; ++i) {
+        if (ys[i] == null) continue;
+        if (before >= 0 && xs[i] - xs[before] > 60) {
+          var from = u.valToPos(xs[before], "x", true), to = u.valToPos(xs[i], "x", true);
+          // Give or take the line's width, by which the library moves a step's gap.
+          var hidden = gaps.some(function (g) { return g[0] <= from + 2 && g[1] >= to - 2; });
+          if (!hidden) joins.push(c + "/" + s.label + "/" + xs[before] + "-" + xs[i]);
+        }
+        before = i;
+      }
+    });
+  });
+  document.body.setAttribute("data-joins", joins.slice(0, 6).join(" ") || "none");
+})();
+</script>
+)";
+
+// Two ends reporting every few seconds from 10:00, with the far end silent for five minutes
+// while my end goes on, then both silent for twenty; the bias moves across each outage.
+// `stretch_reports` of each end make a stretch; past 1,333 the page's series are thinned.
+std::string log_with_outages(int stretch_reports) {
+    std::string log;
+    auto add = [&](int seconds, const char* call, int bias) {
+        char time[8];
+        std::snprintf(time, sizeof time, "%02d%02d%02d", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+        log += report(std::string(time) + " " + call + " QPSM " + std::to_string(bias) +
+                      " 40 20 1 5 10 50");
+    };
+    int t = 10 * 3600;
+    for (int stretch = 0; stretch < 3; ++stretch) {
+        int silent_from = stretch_reports / 2, silent_to = silent_from + 75;
+        for (int i = 0; i < stretch_reports; ++i, t += 4) {
+            add(t, "DL1ABC", stretch * 2);
+            if (stretch != 1 || i < silent_from || i >= silent_to) add(t + 2, "W1XYZ", -stretch);
+        }
+        if (stretch == 1) t += 20 * 60;
+    }
+    return log;
+}
+
+TEST_F(PageInBrowser, LinesBreakWhereAnEndIsSilentForMoreThanAMinute) {
+    const std::vector<log_case> cases = {
+        {"outages of 5 and 20 minutes", log_with_outages(150)},
+        {"the same, thinned", log_with_outages(1500)},
+        {"examples/midnight.log", read_file(source_path("examples/midnight.log"))},
+    };
+    for (const log_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        std::string body = probed_body(dir, page_of(dir, c), join_probe);
+        EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+        EXPECT_EQ(attribute(body, "data-joins"), "none");
+    }
 }
 
 }  // namespace

@@ -303,6 +303,8 @@ void write_end_data(text_sink& out, const page_inputs& in, int end) {
 void write_chart_data(text_sink& out, const page_inputs& in) {
     put(out, "<script type=\"application/json\" id=\"linkstat-data\">{\"values\":");
     put_number(out, series_value_count);
+    put(out, ",\"gap_seconds\":");
+    put_number(out, series_gap_seconds);
     put(out, ",\"modulation_value\":");
     put_number(out, modulation_value);
     put(out, ",\"modulations\":[\"other\"");

@@ -45,8 +45,9 @@
   }
 
   // One end's points as columns: x, then each value's least and greatest, then the XX marks;
-  // in time order, with an empty row where a gap breaks the line.
-  function endColumns(end, valueCount) {
+  // in time order, with an empty row just after each point that a gap follows, so that a step
+  // ends there.
+  function endColumns(end, valueCount, gapSeconds) {
     var x = decodeTimes(end.x, end.start);
     var mins = end.min.map(decodeValues);
     var maxs = end.max ? end.max.map(decodeValues) : mins;
@@ -65,10 +66,28 @@
     for (var n = 0; n < order.length; ++n) {
       var i = order[n];
       push(x[i], i);
-      var gap = (end.flags.charCodeAt(i) - 48) & 2;
-      if (gap && n + 1 < order.length) push((x[i] + x[order[n + 1]]) / 2, -1);
+      if (n + 1 === order.length) break;
+      var next = x[order[n + 1]];
+      // A point of one report is its own time; a thinned one says whether a gap lies in it.
+      var gap = (end.flags.charCodeAt(i) - 48) & 2 || (!end.max && next - x[i] > gapSeconds);
+      if (gap) push(x[i] + 1, -1);
     }
     return columns;
+  }
+
+  // In the joined table an end's column is undefined at the other end's rows, which a line
+  // passes over, and the chart library hides a line only between the rows next to an empty
+  // one; so every row between an empty row of the end and its nearest point is emptied too.
+  function spreadEmpty(column) {
+    var before, after;
+    for (var r = 0; r < column.length; ++r) {
+      if (column[r] !== undefined) before = column[r];
+      else if (before === null) column[r] = null;
+    }
+    for (var k = column.length - 1; k >= 0; --k) {
+      if (column[k] !== undefined) after = column[k];
+      else if (after === null) column[k] = null;
+    }
   }
 
   // The value shown for a series at the cursor: its own, or the one before when the other end
@@ -85,10 +104,11 @@
   var data = JSON.parse(document.getElementById("linkstat-data").textContent);
   var valueCount = data.values;
   var ends = data.ends;
-  var tables = ends.map(function (end) { return endColumns(end, valueCount); });
+  var perEnd = 2 * valueCount + 1;
+  var tables = ends.map(function (end) { return endColumns(end, valueCount, data.gap_seconds); });
   var modes = tables.map(function (t) { return t.map(function (_, i) { return i === 0 ? 0 : 1; }); });
   var joined = uPlot.join(tables, modes);
-  var perEnd = 2 * valueCount + 1;
+  joined.slice(1).forEach(spreadEmpty);
   // Column of value v's least (or greatest) of end e in the joined table.
   function column(e, v, greatest) { return 1 + e * perEnd + 2 * v + (greatest ? 1 : 0); }
   function xxColumn(e) { return 1 + e * perEnd + 2 * valueCount; }
