@@ -163,7 +163,7 @@ TEST(RecordPassInBlocks, AFailedReadInAWorkerEndsTheRun) {
     run_result run = run_linkstat(dir, "", {"-j", "3", "link.log"}, LINKSTAT_FAILING_READS);
     unsetenv("LINKSTAT_BLOCK_BYTES");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot read link.log\n");
+    EXPECT_EQ(run.err, "Cannot read link.log\nlinkstat: link.log: Input/output error\n");
     EXPECT_EQ(run.out.find("16PSM"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(too_few), std::string::npos) << run.out;
 }

@@ -292,7 +292,10 @@ TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
          "Cannot open folder\nNo input file name given.\n",
          {"cannot open", "cannot open"}},
         // Standard input is a directory here: it opens, but every read fails.
-        {{"-", "good.log"}, 1, "Cannot read -\n", {"cannot read", "ok"}},
+        {{"-", "good.log"},
+         1,
+         "Cannot read -\nlinkstat: -: Is a directory\n",
+         {"cannot read", "ok"}},
     };
     for (const test_case& c : cases) {
         std::vector<std::string> args = {"--csv"};
@@ -348,6 +351,26 @@ TEST(CsvTable, StandardInputIsALogAndIsReadOnce) {
         EXPECT_EQ(input_rows[2 + end][3], "0");
         EXPECT_EQ(input_rows[2 + end][status_column], "not enough data");
     }
+}
+
+// A pipe has no size to stop at: it is read to its end, through many reads.
+TEST(CsvTable, APipeOnStandardInputIsReadToItsEnd) {
+    scratch_dir dir;
+    write_file(dir.at("long.log"), small_log(6000, 2));
+    run_result from_file = run_linkstat(dir, "", {"--csv", "long.log"});
+    fs::path out = dir.run().parent_path() / "piped";
+    std::string line = "cd " + shell_quote(dir.run().string()) + " && cat long.log | " +
+                       program_command() + " --csv - >" + shell_quote(out.string());
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    std::vector<row> file_rows = table_rows(from_file.out);
+    std::vector<row> piped_rows = table_rows(read_file(out));
+    ASSERT_EQ(piped_rows.size(), 2u);
+    for (int end = 0; end < 2; ++end) {
+        row expected = file_rows[end];
+        expected[0] = "-";
+        EXPECT_EQ(piped_rows[end], expected);
+    }
+    EXPECT_EQ(piped_rows[0][3], "3000");
 }
 
 TEST(CsvTable, RowsKeepTheArgumentOrderForEveryWorkerCount) {

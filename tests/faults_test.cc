@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -198,7 +200,13 @@ TEST(Faults, FailedSystemCallsAreReportedAndLeaveTheEarlierOutputs) {
         {"the rewind between the passes fails",
          {"-P", log_name, "-e", "inject=lseek:error=EIO"},
          nullptr,
-         "Cannot read sample.log\n",
+         "Cannot read sample.log\nlinkstat: sample.log: Input/output error\n",
+         ""},
+        {"a read of the log ends before its size",
+         {"-P", log_name, "-e", "inject=read:retval=0:when=1"},
+         nullptr,
+         "Cannot read sample.log\n"
+         "linkstat: sample.log: ended before the size it had when it was opened\n",
          ""},
         {"the identity of an output that is the log cannot be learnt",
          {"-P", "sample.l.MY", "-e", "inject=%%stat:error=EIO"},
@@ -340,10 +348,108 @@ TEST(Faults, ALogCutWhileItIsReadIsAReadError) {
     outcome run = finish(dir, child);
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot read long.log\n");
+    EXPECT_EQ(run.err,
+              "Cannot read long.log\n"
+              "linkstat: long.log: ended before the size it had when it was opened\n");
     EXPECT_EQ(run.out, title);
     before["long.log"] = read_file(dir.at("long.log"));
     EXPECT_EQ(everything_in(dir.run()), before);
+}
+
+// `count` reports of both ends whose values vary, from `first` on: a report more or less shows
+// in the summary. Both ends carry the MY call when `equal_calls`.
+std::string varied_log(int first, int count, bool equal_calls) {
+    std::string log;
+    for (int i = first; i < first + count; ++i) {
+        std::string n = std::to_string(i % 97);
+        log += report("120000 DL1ABC BPSM 1 " + n + " 20 -3 5 30 50");
+        log += report(std::string("120001 ") + (equal_calls ? "DL1ABC" : "W1XYZ") + " QPSM 2 90 " +
+                      std::to_string(i % 31) + " 4 -6 40 60");
+    }
+    return log;
+}
+
+// The run on `args` while the log changes under it: it blocks writing its MY data file to a
+// terminal nobody reads, `change` alters the log, and then it goes on. Small blocks put many
+// blocks behind the point where it blocked.
+outcome run_while_log_changes(const scratch_dir& dir, const std::string& log,
+                              const std::vector<std::string>& args,
+                              const std::function<void()>& change) {
+    unread_terminal terminal;
+    EXPECT_FALSE(terminal.slave.empty());
+    write_file(dir.at("grow.log"), log);
+    // An old time, so that a rewrite shows in it however coarse the clock.
+    fs::last_write_time(dir.at("grow.log"),
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::create_symlink(terminal.slave, dir.at("grow.log.MY"));
+    setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+    pid_t child = start(dir, {}, args);
+    unsetenv("LINKSTAT_BLOCK_BYTES");
+    EXPECT_TRUE(terminal.written_to());
+    change();
+    terminal.start_reading();
+    return finish(dir, child);
+}
+
+void append_to(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+// Running linkstat on the log of a session still going on: it reports the session as it was
+// when the log was opened, whoever reads it and however much comes after.
+TEST(Faults, ALogThatGrowsWhileItIsReadGivesItsReportsUpToTheOpening) {
+    struct test_case {
+        std::vector<std::string> args;
+        bool equal_calls;
+    };
+    const std::vector<test_case> cases = {
+        {{"-j", "1"}, false},          {{"-j", "2"}, false},
+        {{"-j", "8"}, false},          {{"-j", "8", "--html"}, false},
+        {{"-j", "2", "--html"}, true}, {{"-j", "1", "--html"}, true},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + (c.equal_calls ? " equal calls" : ""));
+        std::vector<std::string> args = c.args;
+        args.push_back("grow.log");
+        const std::string log = varied_log(0, 16000, c.equal_calls);
+        scratch_dir opened;
+        write_file(opened.at("grow.log"), log);
+        outcome as_opened = finish(opened, start(opened, {}, args));
+        ASSERT_EQ(as_opened.status, 0) << as_opened.err;
+
+        scratch_dir dir;
+        outcome run = run_while_log_changes(dir, log, args, [&] {
+            append_to(dir.at("grow.log"), varied_log(16000, 8000, c.equal_calls));
+        });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(undated(run.out), undated(as_opened.out));
+        std::map<std::string, std::string> files = undated_files_in(dir.run());
+        std::map<std::string, std::string> expected = undated_files_in(opened.run());
+        for (auto* outputs : {&files, &expected}) {
+            outputs->erase("grow.log");
+            outputs->erase("grow.log.MY");
+        }
+        EXPECT_TRUE(files == expected);
+    }
+}
+
+// A log rewritten in place at its own size, or whose read ends early, gives a run that ends
+// with "Cannot read" and replaces nothing.
+TEST(Faults, ALogRewrittenInPlaceWhileItIsReadIsAReadError) {
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        scratch_dir dir;
+        const std::string log = varied_log(0, 16000, false);
+        outcome run = run_while_log_changes(dir, log, {"-j", jobs, "grow.log"}, [&] {
+            std::fstream file(dir.at("grow.log"), std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(static_cast<std::streamoff>(log.size() / 2));
+            file << varied_log(5, 100, false);
+        });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Cannot read grow.log\nlinkstat: grow.log: changed while it was read\n");
+        EXPECT_EQ(run.out, title);
+    }
 }
 
 TEST(Faults, ASignalDuringTheRunRemovesTheTemporariesAndEndsTheRun) {

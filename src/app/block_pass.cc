@@ -14,11 +14,13 @@ namespace linkstat {
 namespace {
 
 // A range's data lines never fill their sink, so it needs no file: a report's line gives at
-// most data_line_growth bytes more than its own, and a report's line has at least 39 bytes,
-// so the lines that lie within the range give at most 4/3 of its bytes, and the last one one
-// line more; each write reserves max_data_line.
+// most data_line_growth bytes more than its own, and a report's line has at least
+// shortest_report_bytes, so the lines that lie within the range give at most 4/3 of its bytes,
+// and the last one one line more; each write reserves max_data_line. The log is read only up to
+// its size when it was opened, so the last block's lines end there too. Should the bound ever
+// fail, the sink drops the bytes and the block fails.
 constexpr std::size_t range_bytes_most = record_block_bytes / ranges_per_block;
-constexpr std::size_t min_report_bytes = 39;
+constexpr std::size_t min_report_bytes = static_cast<std::size_t>(shortest_report_bytes);
 static_assert(data_line_growth * 3 <= min_report_bytes,
               "a data line is at most 4/3 of its report's line");
 static_assert(range_bytes_most / 3 * 4 + 3 * max_data_line <= sink_buffer_size,
@@ -39,8 +41,9 @@ struct alignas(64) block_result {
     data_file files[link_end_count];
     link_totals totals[link_end_count];
     series_notes notes;  // the block's reports for the chart series, when there are series
-    bool failed;         // a read failed
-    bool ended_log;      // a Ctrl-Z ended the log within the block
+    bool failed;         // a read failed, or the block outgrew its room
+    read_failure why;
+    bool ended_log;  // a Ctrl-Z ended the log within the block
 };
 
 // Each worker reads through a buffer of its own, which stays in its processor's cache; only
@@ -51,22 +54,33 @@ status_reader& worker_reader() {
     return *reader;
 }
 
-// Routes the reports of one block, range by range; the last block's last range reads on to
-// the log's end, wherever that is by now.
-void route_block(block_result& block, int fd, std::uint64_t start, std::size_t block_bytes,
-                 bool last_block, const link_stations& stations, bool noted) {
+// Where the lines of a block went beyond the room that the bounds above give them.
+constexpr read_failure outgrew_block = {0, "gave a block more lines than its bound"};
+
+// Whether some range of the block filled its sink, or its notes their room.
+bool block_overran(const block_result& block) {
+    for (std::size_t r = 0; r < block.ranges; ++r)
+        for (int end = MY; end < link_end_count; ++end)
+            if (block.lines[r][end].failed) return true;
+    return block.notes.overran;
+}
+
+// Routes the reports of one block, range by range, reading no further than the log's size
+// when it was opened.
+void route_block(block_result& block, int fd, std::uint64_t log_bytes, std::uint64_t start,
+                 std::size_t block_bytes, const link_stations& stations, bool noted) {
     for (int end = MY; end < link_end_count; ++end) {
         block.files[end] = {{}, nullptr, {}};
         reset_link_totals(block.totals[end]);
     }
     status_reader& reader = worker_reader();
     block.notes.count = 0;
+    block.notes.overran = false;
     std::size_t range = (block_bytes + ranges_per_block - 1) / ranges_per_block;
     block.ranges = 0;
     for (std::size_t r = 0; r < ranges_per_block; ++r) {
         std::uint64_t limit = start + std::min(block_bytes, (r + 1) * range);
-        if (last_block && r + 1 == ranges_per_block) limit = UINT64_MAX;
-        bool begun = r == 0 ? open_block_reader(reader, fd, start, limit)
+        bool begun = r == 0 ? open_block_reader(reader, fd, log_bytes, start, limit)
                             : extend_block_reader(reader, limit);
         for (int end = MY; end < link_end_count; ++end) {
             open_sink(block.lines[r][end], nullptr, true);
@@ -79,6 +93,11 @@ void route_block(block_result& block, int fd, std::uint64_t start, std::size_t b
         if (!reader.source.at_limit) break;
     }
     block.failed = reader.source.failed;
+    block.why = reader.source.why;
+    if (!block.failed && block_overran(block)) {
+        block.failed = true;
+        block.why = outgrew_block;
+    }
     block.ended_log = block_ended_log(reader.source);
 }
 
@@ -126,7 +145,8 @@ record_pass_plan plan_record_pass(int jobs, std::uint64_t log_bytes) {
 
 bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_bytes,
                     const link_stations& stations, link_totals totals[link_end_count],
-                    data_file data_files[link_end_count], report_series* series) {
+                    data_file data_files[link_end_count], report_series* series,
+                    read_failure& why) {
     std::size_t count =
         static_cast<std::size_t>((log_bytes + plan.block_bytes - 1) / plan.block_bytes);
     if (count == 0) return true;
@@ -139,19 +159,21 @@ bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_byte
     std::unique_ptr<series_note[]> notes(series ? new series_note[slots * notes_per_block]
                                                 : nullptr);
     for (std::size_t slot = 0; slot < slots; ++slot)
-        results[slot].notes = {series ? &notes[slot * notes_per_block] : nullptr, 0};
+        results[slot].notes = {series ? &notes[slot * notes_per_block] : nullptr, 0,
+                               series ? notes_per_block : 0, false};
     bool failed = false;
     run_ordered(
         plan.workers, count, slots,
         [&](std::size_t item, std::size_t slot) {
             std::uint64_t start = std::uint64_t{item} * plan.block_bytes;
-            route_block(results[slot], fd, start, plan.block_bytes, item + 1 == count, stations,
+            route_block(results[slot], fd, log_bytes, start, plan.block_bytes, stations,
                         series != nullptr);
         },
         [&](std::size_t, std::size_t slot) {
             const block_result& block = results[slot];
             if (block.failed) {
                 failed = true;
+                why = block.why;
                 return false;
             }
             return merge_block(block, totals, data_files, series);

@@ -11,6 +11,7 @@
 #include "app/failure_messages.h"
 #include "app/log_guard.h"
 #include "app/name_prompt.h"
+#include "app/reason_line.h"
 #include "app/record_pass.h"
 #include "app/worker_pool.h"
 #include "input/station_discovery.h"
@@ -76,10 +77,16 @@ void no_reports(log_table_facts& facts) {
     facts.status = log_status::not_enough_data;
 }
 
+// One log's place between its worker and the writer: its facts, and why it could not be read.
+struct log_slot {
+    log_table_facts facts;
+    read_failure why;
+};
+
 // Reads the log `name`; standard input only where `reads_input` (its first "-"), a later "-"
 // finding it already at its end.
-void read_named_log(const char* name, bool reads_input, reader_list& readers,
-                    log_table_facts& facts) {
+void read_named_log(const char* name, bool reads_input, reader_list& readers, log_slot& slot) {
+    log_table_facts& facts = slot.facts;
     std::FILE* log = nullptr;
     if (is_standard_input(name)) {
         if (!reads_input) return no_reports(facts);
@@ -94,20 +101,23 @@ void read_named_log(const char* name, bool reads_input, reader_list& readers,
     }
     status_reader* reader = readers.take();
     read_log_facts(*reader, log, facts);
+    slot.why = reader->source.why;
     readers.give_back(reader);
     if (log != stdin) std::fclose(log);
 }
 
-// Says what the single run says of a log it cannot open or read.
-void report_failed_log(std::FILE* errors, const char* name, log_status status) {
+// Says what the single run says of a log it cannot open or read, and why a read failed.
+void report_failed_log(std::FILE* errors, const char* name, const log_slot& slot) {
     std::string fname;
     typed_name typed = take_given_name(name, fname);
-    if (status == log_status::cannot_read)
+    if (slot.facts.status == log_status::cannot_read) {
         write_failure(errors, failure::cannot_read_log, fname);
-    else if (typed == typed_name::missing)
+        write_read_reason(errors, fname, slot.why);
+    } else if (typed == typed_name::missing) {
         write_failure(errors, failure::no_log_name);
-    else
+    } else {
         write_failure(errors, failure::cannot_open_log, fname);
+    }
 }
 
 }  // namespace
@@ -133,6 +143,7 @@ void read_log_facts(status_reader& reader, std::FILE* log, log_table_facts& fact
     }
     for (int end = MY; end < link_end_count; ++end)
         facts.times[end] = ends[end].times;
+    check_log_unchanged(reader.source);
     if (reader.source.failed)
         facts.status = log_status::cannot_read;
     else if (estimate_links(facts.totals, facts.estimates))
@@ -147,7 +158,7 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     if (workers > count) workers = count;
     if (workers == 0) workers = 1;
     std::size_t slots = 4 * workers;
-    std::vector<log_table_facts> facts(slots);
+    std::vector<log_slot> in_flight(slots);
     reader_list readers(workers);
     std::size_t input_reader = count;
     for (std::size_t i = 0; i < count && input_reader == count; ++i)
@@ -160,12 +171,12 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     run_ordered(
         static_cast<int>(workers), count, slots,
         [&](std::size_t item, std::size_t slot) {
-            read_named_log(logs[item], item == input_reader, readers, facts[slot]);
+            read_named_log(logs[item], item == input_reader, readers, in_flight[slot]);
         },
         [&](std::size_t item, std::size_t slot) {
-            const log_table_facts& log = facts[slot];
+            const log_table_facts& log = in_flight[slot].facts;
             if (log.status == log_status::cannot_open || log.status == log_status::cannot_read) {
-                report_failed_log(errors, logs[item], log.status);
+                report_failed_log(errors, logs[item], in_flight[slot]);
                 status = 1;
             }
             write_csv_rows(*table, logs[item], log);

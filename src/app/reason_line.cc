@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "input/line_reader.h"
+
 namespace linkstat {
 
 void write_reason(std::FILE* errors, std::string_view file, std::string_view reason) {
@@ -15,6 +17,13 @@ void write_reason(std::FILE* errors, std::string_view file, std::string_view rea
 
 void write_errno_reason(std::FILE* errors, std::string_view file, int error) {
     write_reason(errors, file, std::strerror(error));
+}
+
+void write_read_reason(std::FILE* errors, std::string_view file, const read_failure& why) {
+    if (why.error != 0)
+        write_errno_reason(errors, file, why.error);
+    else
+        write_reason(errors, file, why.rule ? why.rule : "could not be read");
 }
 
 }  // namespace linkstat

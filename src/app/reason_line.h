@@ -13,4 +13,10 @@ void write_reason(std::FILE* errors, std::string_view file, std::string_view rea
 // Writes the reason line for a failed call whose errno was `error`, in strerror's words.
 void write_errno_reason(std::FILE* errors, std::string_view file, int error);
 
+struct read_failure;
+
+// The reason line of a log that could not be read: the failed call's errno in strerror's words,
+// or the rule that refused it.
+void write_read_reason(std::FILE* errors, std::string_view file, const read_failure& why);
+
 }  // namespace linkstat

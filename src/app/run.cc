@@ -12,6 +12,7 @@
 #include "app/log_guard.h"
 #include "app/name_prompt.h"
 #include "app/output_files.h"
+#include "app/reason_line.h"
 #include "app/record_pass.h"
 #include "app/staged_output.h"
 #include "input/line_reader.h"
@@ -148,26 +149,30 @@ void stamp_date(run_state& run) {
         run.s[0] = '\0';
 }
 
-// A read error, a failed rewind or a log cut while it was read would pass for the end of the log
-// and give a wrong summary.
-bool log_read_well(run_state& run, bool failed) {
-    if (!failed) return true;
+// A read error, a failed rewind or a log cut or rewritten while it was read would pass for the
+// end of the log and give a wrong summary.
+bool log_read_well(run_state& run) {
+    const line_source& source = run.reader.source;
+    if (!source.failed) return true;
     write_failure(run.errors, failure::cannot_read_log, run.fname0);
+    write_read_reason(run.errors, run.fname0, source.why);
     return false;
 }
 
-// The pass in turn on one thread, or in blocks; false when a read failed.
-bool route_all_reports(run_state& run) {
-    // The size noted when the log was opened: the last block reads on to wherever its end is.
+// The pass in turn on one thread, or in blocks; a failed read marks the run's reader failed.
+void route_all_reports(run_state& run) {
+    // The size noted when the log was opened: every block reads up to it and no further.
     long long noted = run.reader.source.size_at_open;
     std::uint64_t size = noted > 0 ? static_cast<std::uint64_t>(noted) : 0;
     record_pass_plan plan = plan_record_pass(run.jobs, size);
     if (plan.workers > 1) {
-        return run_block_pass(plan, fileno(run.input), size, run.stations, run.totals,
-                              run.data_files, run.series.get());
+        read_failure why{};
+        if (!run_block_pass(plan, fileno(run.input), size, run.stations, run.totals, run.data_files,
+                            run.series.get(), why))
+            fail_source(run.reader.source, why);
+        return;
     }
     run_record_pass(run.reader, run.stations, run.totals, run.data_files, run.series.get());
-    return !run.reader.source.failed;
 }
 
 // A name from the command line is used whole; only the dialogue prompts.
@@ -195,13 +200,13 @@ int run_passes(run_state& run) {
 
     discover_link_stations(run.reader, run.stations);
     rewind_status_reader(run.reader);
-    if (!log_read_well(run, run.reader.source.failed)) return 1;
+    if (!log_read_well(run)) return 1;
 
     write_summary_header(run.console, run.outputs[summary_output], run.fname0, run.stations, run.s);
     write_data_headers(run.data_files, run.stations, run.fname0, run.s);
-    bool failed = both_stations_found(run.stations) && !route_all_reports(run);
-    check_log_not_shrunk(run.reader.source);
-    if (!log_read_well(run, failed || run.reader.source.failed)) return 1;
+    if (both_stations_found(run.stations)) route_all_reports(run);
+    check_log_unchanged(run.reader.source);
+    if (!log_read_well(run)) return 1;
 
     bool enough = estimate_links(run.totals, run.estimates);
     finished_run done{&run.console,   run.fname0, &run.stations, run.totals,      run.estimates,

@@ -21,13 +21,17 @@ constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
 // shorter, so that it costs no second read.
 constexpr std::uint64_t block_lookahead = 1024;
 
+constexpr read_failure ended_early = {0, "ended before the size it had when it was opened"};
+constexpr read_failure shrank = {0, "was cut while it was read"};
+constexpr read_failure rewritten = {0, "changed while it was read"};
+
 // Reads until `n` bytes came or the file ended, going on after an interrupted or short read:
 // a block reader at its offset, any other from where its file stands. Marks the source failed
-// on an error.
+// on an error, and a snapshot that ends before its size.
 std::size_t read_fully(line_source& source, unsigned char* to, std::size_t n) {
     if (source.fd < 0) {
         std::size_t got = std::fread(to, 1, n, source.file);
-        if (got < n && std::ferror(source.file)) source.failed = true;
+        if (got < n && std::ferror(source.file)) fail_source(source, {EIO, nullptr});
         return got;
     }
     bool at_offset = !source.file;
@@ -37,29 +41,53 @@ std::size_t read_fully(line_source& source, unsigned char* to, std::size_t n) {
             at_offset ? pread(source.fd, to + got, n - got, static_cast<off_t>(source.read_offset))
                       : read(source.fd, to + got, n - got);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) source.failed = true;
+        if (r < 0) fail_source(source, {errno, nullptr});
+        if (r == 0 && source.snapshot) fail_source(source, ended_early);
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
-        if (at_offset) source.read_offset += static_cast<std::uint64_t>(r);
+        source.read_offset += static_cast<std::uint64_t>(r);
     }
     return got;
 }
 
-// Reads up to `n` bytes; a block reader's first reads stop a little past its limit.
+// Reads up to `n` bytes, never past a snapshot's end; a block reader's first reads stop a
+// little past its limit.
 std::size_t read_more(line_source& source, unsigned char* to, std::size_t n) {
     if (!source.file && source.read_offset < source.read_until &&
         source.read_until - source.read_offset < n)
         n = static_cast<std::size_t>(source.read_until - source.read_offset);
+    std::uint64_t left =
+        source.read_offset < source.read_end ? source.read_end - source.read_offset : 0;
+    if (left < n) n = static_cast<std::size_t>(left);
     std::size_t got = read_fully(source, to, n);
-    if (got < n) source.at_end = true;
+    if (got < n || source.read_offset >= source.read_end) source.at_end = true;
     return got;
 }
 
-// The size of the open log, or -1 when it cannot be learnt.
-long long current_size(const line_source& source) {
+// The log's status now; false (with errno) when it cannot be learnt.
+bool log_status_now(const line_source& source, struct stat& status) {
+    return fstat(source.fd, &status) == 0;
+}
+
+// Notes the size, and for a regular file the snapshot: its size and modification time.
+void note_snapshot(line_source& source) {
     struct stat status;
-    if (fstat(source.fd, &status) != 0) return -1;
-    return static_cast<long long>(status.st_size);
+    if (!log_status_now(source, status)) {
+        fail_source(source, {errno, nullptr});
+        return;
+    }
+    source.size_at_open = static_cast<long long>(status.st_size);
+    if (!S_ISREG(status.st_mode)) return;
+    off_t at = lseek(source.fd, 0, SEEK_CUR);
+    if (at < 0) {
+        fail_source(source, {errno, nullptr});
+        return;
+    }
+    source.snapshot = true;
+    source.read_offset = static_cast<std::uint64_t>(at);
+    source.read_end = static_cast<std::uint64_t>(status.st_size);
+    source.modified_s = static_cast<long long>(status.st_mtim.tv_sec);
+    source.modified_ns = static_cast<long>(status.st_mtim.tv_nsec);
 }
 
 // line_limit as an index into the buffer, now that its first byte is the log's byte at `first`.
@@ -107,6 +135,7 @@ void hand_out(line_source& source, line_piece& piece, std::size_t end, bool ends
     source.in_line = !ends_line;
 }
 
+// Back to the first byte; what was noted when reading began stays.
 void reset_source(line_source& source) {
     source.read_offset = 0;
     source.line_limit = source.read_until = no_limit;
@@ -150,18 +179,26 @@ void open_status_reader(status_reader& reader, std::FILE* file) {
     source.file = file;
     source.fd = fileno(file);
     source.failed = false;
+    source.why = {0, nullptr};
     source.size_at_open = -1;
-    if (source.fd >= 0 && (source.size_at_open = current_size(source)) < 0) source.failed = true;
+    source.snapshot = false;
+    source.read_end = no_limit;
+    if (source.fd >= 0) note_snapshot(source);
     // Our buffer is the only one: stdio reads straight into it.
     std::setvbuf(file, nullptr, _IONBF, 0);
 }
 
-bool open_block_reader(status_reader& reader, int fd, std::uint64_t start, std::uint64_t limit) {
+bool open_block_reader(status_reader& reader, int fd, std::uint64_t log_bytes, std::uint64_t start,
+                       std::uint64_t limit) {
     line_source& source = reader.source;
     reset_source(source);
     source.file = nullptr;
     source.fd = fd;
     source.failed = false;
+    source.why = {0, nullptr};
+    source.size_at_open = static_cast<long long>(log_bytes);
+    source.snapshot = true;
+    source.read_end = log_bytes;
     source.line_limit = limit;
     source.read_until = limit > no_limit - block_lookahead ? no_limit : limit + block_lookahead;
     if (start == 0) return true;
@@ -187,15 +224,25 @@ void rewind_status_reader(status_reader& reader) {
     line_source& source = reader.source;
     bool moved = source.fd >= 0 ? lseek(source.fd, 0, SEEK_SET) == 0
                                 : std::fseek(source.file, 0, SEEK_SET) == 0;
-    bool failed = source.failed || !moved;
+    if (!moved) fail_source(source, {errno, nullptr});
     reset_source(source);
-    source.failed = failed;
 }
 
-void check_log_not_shrunk(line_source& source) {
-    if (source.fd < 0) return;
-    long long now = current_size(source);
-    if (now < 0 || now < source.size_at_open) source.failed = true;
+void check_log_unchanged(line_source& source) {
+    if (!source.snapshot) return;
+    struct stat status;
+    if (!log_status_now(source, status)) return fail_source(source, {errno, nullptr});
+    long long size = static_cast<long long>(status.st_size);
+    bool same_time = static_cast<long long>(status.st_mtim.tv_sec) == source.modified_s &&
+                     static_cast<long>(status.st_mtim.tv_nsec) == source.modified_ns;
+    if (size < source.size_at_open) fail_source(source, shrank);
+    if (size == source.size_at_open && !same_time) fail_source(source, rewritten);
+}
+
+void fail_source(line_source& source, read_failure why) {
+    if (source.failed) return;
+    source.failed = true;
+    source.why = why;
 }
 
 bool next_line_piece(line_source& source, line_piece& piece) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -346,13 +347,12 @@ class BlockReaderTest : public LineReaderTest {
         auto blocks = std::make_unique<status_reader>();
         std::size_t range = (block + ranges - 1) / ranges;
         for (std::uint64_t start = 0; start < log.size(); start += block) {
-            bool last_block = start + block >= log.size();
             for (std::size_t r = 0; r < ranges; ++r) {
                 std::uint64_t limit =
                     std::min<std::uint64_t>(start + (r + 1) * range, start + block);
-                if (last_block && r + 1 == ranges) limit = UINT64_MAX;
-                bool begun = r == 0 ? open_block_reader(*blocks, fileno(file), start, limit)
-                                    : extend_block_reader(*blocks, limit);
+                bool begun =
+                    r == 0 ? open_block_reader(*blocks, fileno(file), log.size(), start, limit)
+                           : extend_block_reader(*blocks, limit);
                 if (!begun) continue;
                 for (line_kind kind;
                      (kind = read_status_record(*blocks, record_)) != line_kind::end_of_log;)
@@ -423,10 +423,95 @@ TEST(BlockReader, ABlockInsideALongLineReadsOnlyItsOwnBytes) {
     std::FILE* file = test_support::log_file(log);
     auto reader = std::make_unique<status_reader>();
     std::uint64_t start = read_buffer_size, limit = start + 1000;
-    EXPECT_FALSE(open_block_reader(*reader, fileno(file), start, limit));
+    EXPECT_FALSE(open_block_reader(*reader, fileno(file), log.size(), start, limit));
     EXPECT_LE(reader->source.read_offset, limit + 2 * 1024);
     EXPECT_FALSE(block_ended_log(reader->source));
     std::fclose(file);
+}
+
+// A log still being written is read as it was when reading began, in turn and in blocks; after
+// the last read, only growth is accepted.
+class SnapshotTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        file_ = test_support::log_file(log_);
+        // An old modification time, so that any later write shows in it.
+        const timespec old[2] = {{1000, 0}, {1000, 0}};
+        ASSERT_EQ(futimens(fileno(file_), old), 0);
+        open_status_reader(*reader_, file_);
+    }
+    void TearDown() override { std::fclose(file_); }
+
+    void write_at(long offset, const std::string& bytes) {
+        ASSERT_EQ(pwrite(fileno(file_), bytes.data(), bytes.size(), offset),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+    std::size_t reports_in_turn() {
+        std::size_t reports = 0;
+        status_record record;
+        for (line_kind kind;
+             (kind = read_status_record(*reader_, record)) != line_kind::end_of_log;)
+            reports += kind == line_kind::report;
+        return reports;
+    }
+
+    std::size_t reports_in_one_block() {
+        auto block = std::make_unique<status_reader>();
+        std::uint64_t size = static_cast<std::uint64_t>(reader_->source.size_at_open);
+        EXPECT_TRUE(open_block_reader(*block, fileno(file_), size, 0, size));
+        std::size_t reports = 0;
+        status_record record;
+        for (line_kind kind; (kind = read_status_record(*block, record)) != line_kind::end_of_log;)
+            reports += kind == line_kind::report;
+        EXPECT_FALSE(block->source.failed);
+        return reports;
+    }
+
+    const std::string line_ = report_line(40) + "\n";
+    const std::string log_ = line_ + line_ + line_;
+    std::FILE* file_ = nullptr;
+    std::unique_ptr<status_reader> reader_ = std::make_unique<status_reader>();
+};
+
+TEST_F(SnapshotTest, BytesAppendedAfterOpeningAreNotRead) {
+    write_at(static_cast<long>(log_.size()), line_ + line_);
+    EXPECT_EQ(reports_in_one_block(), 3u);
+    EXPECT_EQ(reports_in_turn(), 3u);
+    check_log_unchanged(reader_->source);
+    EXPECT_FALSE(reader_->source.failed);
+}
+
+TEST_F(SnapshotTest, ALogCutOrRewrittenAtItsSizeIsAFailedRead) {
+    struct test_case {
+        const char* label;
+        std::size_t size;      // the log's size after the change
+        const char* rule;      // what the reason line says
+        bool before_the_read;  // the change comes before the pass reads, or after
+    };
+    const std::vector<test_case> cases = {
+        {"cut before the read", line_.size(), "ended before the size it had when it was opened",
+         true},
+        {"cut after the read", line_.size(), "was cut while it was read", false},
+        {"rewritten at its size after the read", log_.size(), "changed while it was read", false},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        if (!c.before_the_read) reports_in_turn();
+        if (c.size < log_.size()) {
+            ASSERT_EQ(ftruncate(fileno(file_), static_cast<off_t>(c.size)), 0);
+        } else {
+            write_at(0, report_line(40, "K1ABC"));
+        }
+        if (c.before_the_read) reports_in_turn();
+        check_log_unchanged(reader_->source);
+        EXPECT_TRUE(reader_->source.failed);
+        EXPECT_EQ(reader_->source.why.error, 0);
+        ASSERT_NE(reader_->source.why.rule, nullptr);
+        EXPECT_STREQ(reader_->source.why.rule, c.rule);
+    }
 }
 
 // A read error must not pass for the end of the log unnoticed: the run would report a
@@ -441,6 +526,7 @@ TEST(LineReaderFailure, ReadErrorEndsTheLogAndIsKept) {
     EXPECT_TRUE(reader->source.failed);
     rewind_status_reader(*reader);
     EXPECT_TRUE(reader->source.failed);
+    EXPECT_NE(reader->source.why.error, 0);
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 namespace linkstat {
 namespace {
 
-constexpr std::int64_t min_report_length = 39;
-
 // ---- byte-wise path ----
 
 enum byte_kind : unsigned char { field_byte, separator_byte, cr_byte, nul_byte };
@@ -92,7 +90,7 @@ line_kind finish_line(line_splitter& s, status_record& record, bool had_lf) {
     // CR bytes alone at the end of the log are no line.
     if (!s.started && !had_lf) return line_kind::end_of_log;
     std::int64_t len = s.len + (had_lf && !s.cut ? 1 : 0);
-    if (s.comment || len < min_report_length) return line_kind::passed_over;
+    if (s.comment || len < shortest_report_bytes) return line_kind::passed_over;
     for (int f = 0; f < field_count; ++f)
         record.fields[f] = field_span{s.field_text[f], s.field_len[f]};
     return line_kind::report;
@@ -187,7 +185,7 @@ field_span take_run(const unsigned char* p, std::uint64_t& starts, std::uint64_t
 // Fills the record with spans of the line of `n` bytes at p, whose separator bits are known.
 line_kind fill_in_place(status_record& record, const unsigned char* p, std::size_t n,
                         std::uint64_t separators) {
-    if (p[0] == '#' || static_cast<std::int64_t>(n) + 1 < min_report_length) {
+    if (p[0] == '#' || static_cast<std::int64_t>(n) + 1 < shortest_report_bytes) {
         return line_kind::passed_over;
     }
     std::uint64_t field_bytes = ~separators & ((std::uint64_t{1} << n) - 1);

@@ -14,6 +14,10 @@ namespace linkstat {
 // more readable bytes.
 inline constexpr std::size_t split_overread = 64;
 
+// The fewest characters of a report's line, its line end and CR bytes not counted: a shorter
+// line is passed over.
+inline constexpr std::int64_t shortest_report_bytes = 39;
+
 enum class line_kind {
     end_of_log,   // no character was left to take
     passed_over,  // a comment, an empty or a short line

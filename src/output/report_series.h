@@ -62,12 +62,18 @@ struct series_note {
 struct series_notes {
     series_note* notes;
     std::size_t count;
+    std::size_t room;  // notes that fit
+    bool overran;      // a note found no room and was dropped
 };
 
 // Keeps one report of `end` as add_series_report would take it; `times` are its data file's,
 // with the report already noted.
 inline void note_series_report(series_notes& notes, int end, bool counted,
                                const data_file_times& times, const report_values& values) {
+    if (notes.count == notes.room) {
+        notes.overran = true;
+        return;
+    }
     notes.notes[notes.count++] = {values, times.last, counted, static_cast<std::uint8_t>(end)};
 }
 

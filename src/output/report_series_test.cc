@@ -51,6 +51,16 @@ struct series_under_test {
     }
 };
 
+TEST(SeriesNotes, ANoteBeyondTheRoomIsDroppedAndMarked) {
+    series_note room[2];
+    series_notes notes{room, 0, 2, false};
+    data_file_times times{};
+    for (int i = 0; i < 3; ++i)
+        note_series_report(notes, MY, true, times, values_of(10));
+    EXPECT_EQ(notes.count, 2u);
+    EXPECT_TRUE(notes.overran);
+}
+
 TEST(ReportSeries, PlacesTimesOnOneTimeLineWithTheScriptsDayRule) {
     struct test_case {
         const char* what;

@@ -23,10 +23,12 @@ bool write_all(int fd, const char* p, std::size_t n) {
     return true;
 }
 
+// A sink without a stream holds only its buffer: filling it is a failure, never a write.
 void drain(text_sink& sink) {
     if (sink.used == 0) return;
     bool written = sink.fd >= 0 ? write_all(sink.fd, sink.buffer, sink.used)
-                                : std::fwrite(sink.buffer, 1, sink.used, sink.file) == sink.used;
+                   : sink.file  ? std::fwrite(sink.buffer, 1, sink.used, sink.file) == sink.used
+                                : false;
     if (!written) sink.failed = true;
     sink.used = 0;
 }

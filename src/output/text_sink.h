@@ -20,7 +20,7 @@ struct text_sink {
 };
 
 // Starts a sink on an open stream, whose held bytes are flushed first; or on none, for a sink
-// that is only read back from.
+// that is only read back from, whose bytes beyond its buffer are dropped and mark it failed.
 void open_sink(text_sink& sink, std::FILE* file, bool crlf);
 
 // Writes text, turning "\n" into CR LF on a CR LF sink.

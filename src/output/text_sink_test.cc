@@ -112,6 +112,21 @@ TEST(SinkReserve, CommittedBytesStandBetweenTheWritesAroundThem) {
     EXPECT_EQ(flushed_text(out), fill + "raw\nafter\r\n");
 }
 
+// A sink with no stream holds its buffer and no more: whatever comes, it writes nowhere else.
+TEST(SinkWrite, ASinkWithoutAStreamThatFillsFailsAndKeepsItsBuffer) {
+    auto sink = std::make_unique<text_sink>();
+    open_sink(*sink, nullptr, true);
+    sink_write(*sink, std::string(sink_buffer_size - 1, 'x'));
+    EXPECT_FALSE(sink->failed);
+    char* p = sink_reserve(*sink, 100);
+    ASSERT_GE(p, sink->buffer);
+    ASSERT_LE(p + 100, sink->buffer + sink_buffer_size);
+    sink_commit(*sink, p);
+    sink_write(*sink, std::string(3 * sink_buffer_size, 'y'));
+    EXPECT_TRUE(sink->failed);
+    EXPECT_LE(sink->used, sink_buffer_size);
+}
+
 TEST(SinkFlush, ReportsAStreamThatCannotBeWritten) {
     for (std::size_t size : {std::size_t{5}, 2 * sink_buffer_size}) {
         SCOPED_TRACE(size);
