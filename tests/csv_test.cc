@@ -1,7 +1,9 @@
 // The table of many logs, run as a user would: its rows against the single runs' summaries, its
 // quoting, every status, the order of the rows for any worker count, and that it writes nothing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -427,6 +429,26 @@ TEST(CsvTable, AFullStandardOutputFails) {
     run_result run = run_linkstat_redirected(dir, "/dev/null", args, "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Cannot write standard output\n");
+}
+
+// Each log is closed once it is read: more logs than may be open at once are all read.
+TEST(CsvTable, ReadsMoreLogsThanMayBeOpenAtOnce) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlim_t most_open = std::min<rlim_t>(64, old.rlim_cur);
+    scratch_dir dir;
+    write_file(dir.at("a.log"), small_log(30, 0));
+    std::vector<std::string> args = {"--csv", "-j4"};
+    for (rlim_t i = 0; i < 3 * most_open; ++i)
+        args.push_back("a.log");
+    // The limit is the test's own, so that the program (and any emulator) inherits it.
+    rlimit low{most_open, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    run_result run = run_linkstat(dir, "", args);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(table_rows(run.out).size(), 2 * (args.size() - 2));
 }
 
 TEST(CsvTable, MemoryGrowsWithTheWorkersNotWithTheLogs) {

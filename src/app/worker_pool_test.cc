@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -179,6 +180,34 @@ TEST(RunOrdered, HandsAWorkersFailureToTheCallerAfterTheThreadsEnd) {
                      std::runtime_error);
         EXPECT_LE(consumed, 20u);
     }
+}
+
+// The consumer is already waiting for item 0 when it fails: the failure must wake it. Run in a
+// child with an alarm, so that a lost wake-up fails the test instead of hanging it.
+TEST(RunOrdered, WakesAConsumerThatWaitsForTheItemThatFails) {
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        try {
+            run_ordered(
+                2, 4, 2,
+                [](std::size_t item, std::size_t) {
+                    if (item != 0) return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    throw std::runtime_error("no");
+                },
+                [](std::size_t, std::size_t) { return true; });
+        } catch (const std::runtime_error&) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        << "the consumer still waited 10 s after the item failed";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure did not reach the caller";
 }
 
 TEST(RunOrdered, LetsAConsumersFailureThroughOnceTheThreadsEnd) {
