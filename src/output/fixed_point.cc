@@ -26,4 +26,10 @@ std::size_t format_fixed(char* out, double value, int width, int decimals) {
     return static_cast<std::size_t>(pad + n);
 }
 
+void write_fixed(text_sink& out, double value, int width, int decimals) {
+    char text[fixed_text_size];
+    std::size_t n = format_fixed(text, value, width, decimals);
+    sink_write(out, std::string_view(text, n));
+}
+
 }  // namespace linkstat

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "output/text_sink.h"
+
 namespace linkstat {
 
 // Longest text format_fixed writes, its NUL included, for the widths this program uses.
@@ -12,5 +14,8 @@ inline constexpr std::size_t fixed_text_size = 360;
 // left to `width`; but a value that rounds to zero has no minus sign, and a NaN is "+NAN"
 // with no padding. Returns the length written into `out` (at least fixed_text_size bytes).
 std::size_t format_fixed(char* out, double value, int width, int decimals);
+
+// Writes format_fixed's text of `value` to `out`.
+void write_fixed(text_sink& out, double value, int width, int decimals);
 
 }  // namespace linkstat

@@ -102,12 +102,6 @@ const char* call_text(const plot_inputs& in, link_end end) {
     return in.stations->call[end].text;
 }
 
-void write_mean(text_sink& out, double value) {
-    char digits[fixed_text_size];
-    std::size_t n = format_fixed(digits, value, mean_width, mean_decimals);
-    sink_write(out, std::string_view(digits, n));
-}
-
 void write_label_end(text_sink& out, bool noenhanced) {
     sink_write(out, noenhanced ? "\" noenhanced\n" : "\"\n");
 }
@@ -130,7 +124,7 @@ void write_title(text_sink& out, const plot_title& title, const plot_inputs& in)
             write_gnuplot_quoted_text(out, call_text(in, p.end));
             markup = markup || has_gnuplot_markup(call_text(in, p.end));
         } else {
-            write_mean(out, in.estimates[p.end].avg[p.mean_of]);
+            write_fixed(out, in.estimates[p.end].avg[p.mean_of], mean_width, mean_decimals);
         }
     }
     write_label_end(out, markup);
@@ -190,11 +184,6 @@ void write_plot_script(text_sink& out, int script, const plot_inputs& inputs) {
     write_xlabel(out, inputs);
     write_title(out, scripts[script].title, inputs);
     write_curves(out, scripts[script], inputs);
-}
-
-void write_plot_scripts(text_sink* const sinks[plot_script_count], const plot_inputs& inputs) {
-    for (int i = 0; i < plot_script_count; ++i)
-        write_plot_script(*sinks[i], i, inputs);
 }
 
 }  // namespace linkstat

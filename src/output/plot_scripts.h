@@ -28,7 +28,4 @@ struct plot_inputs {
 // over midnight, gnuplot is told to put each one on the day it belongs to.
 void write_plot_script(text_sink& out, int script, const plot_inputs& inputs);
 
-// Writes all seven scripts, each into its own sink, in order.
-void write_plot_scripts(text_sink* const scripts[plot_script_count], const plot_inputs& inputs);
-
 }  // namespace linkstat

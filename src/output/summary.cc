@@ -7,12 +7,6 @@
 namespace linkstat {
 namespace {
 
-void write_real(text_sink& out, double value, int width, int decimals) {
-    char text[fixed_text_size];
-    std::size_t n = format_fixed(text, value, width, decimals);
-    sink_write(out, std::string_view(text, n));
-}
-
 void write_report_counts(text_sink& out, const link_stations& stations,
                          const link_totals totals[link_end_count]) {
     for (int end = MY; end < link_end_count; ++end) {
@@ -105,8 +99,8 @@ void write_modulation_counts(text_sink& out, const link_totals totals[link_end_c
 }  // namespace
 
 void write_estimate_value(text_sink& out, const quantity_info& q, double value, bool deviation) {
-    write_real(out, value, deviation ? q.sd_width : q.mean_width,
-               deviation ? q.sd_decimals : q.mean_decimals);
+    write_fixed(out, value, deviation ? q.sd_width : q.mean_width,
+                deviation ? q.sd_decimals : q.mean_decimals);
 }
 
 void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view fname0,
