@@ -117,17 +117,4 @@ unreadable_file::~unreadable_file() {
     rmdir(dir_.c_str());
 }
 
-void expect_same_totals(const link_totals& a, const link_totals& b) {
-    EXPECT_EQ(a.no_lines, b.no_lines);
-    EXPECT_EQ(a.no_XX, b.no_XX);
-    EXPECT_EQ(a.max_tput, b.max_tput);
-    EXPECT_EQ(a.max_SNR, b.max_SNR);
-    for (int m = 0; m < modulation_count; ++m)
-        EXPECT_EQ(a.no_modulation[m], b.no_modulation[m]);
-    for (int q = 0; q < quantity_count; ++q) {
-        EXPECT_EQ(a.sum[q], b.sum[q]) << quantities[q].name;
-        EXPECT_EQ(a.sum_sq[q], b.sum_sq[q]) << quantities[q].name;
-    }
-}
-
 }  // namespace linkstat::test_support

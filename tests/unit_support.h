@@ -104,7 +104,4 @@ class log_reader {
     std::unique_ptr<status_reader> reader_;
 };
 
-// Every member of two link ends' totals the same, each difference reported.
-void expect_same_totals(const link_totals& a, const link_totals& b);
-
 }  // namespace linkstat::test_support

@@ -15,7 +15,6 @@
 namespace linkstat {
 namespace {
 
-using test_support::expect_same_totals;
 using test_support::log_file;
 using test_support::log_reader;
 
@@ -80,7 +79,7 @@ TEST(ReadLogFacts, CountsWhatTheTwoPassesCount) {
             SCOPED_TRACE(end);
             EXPECT_EQ(got.stations.call_found[end], expected.stations.call_found[end]);
             EXPECT_STREQ(got.stations.call[end].text, expected.stations.call[end].text);
-            expect_same_totals(got.totals[end], expected.totals[end]);
+            EXPECT_EQ(got.totals[end], expected.totals[end]);
             EXPECT_EQ(got.times[end].any_counted, expected.times[end].any_counted);
             EXPECT_EQ(got.times[end].first, expected.times[end].first);
             EXPECT_EQ(got.times[end].last, expected.times[end].last);

@@ -14,7 +14,6 @@
 namespace linkstat {
 namespace {
 
-using test_support::expect_same_totals;
 using test_support::memory_sink;
 using test_support::record_of;
 using test_support::stations_of;
@@ -62,8 +61,8 @@ TEST_F(RouteReport, OtherCallsChangeNothingAndWriteNothing) {
         SCOPED_TRACE(call);
         route(stations, {"120000", call, "BPSM", "1", "20", "3", "4", "5", "XX", "50"});
     }
-    expect_same_totals(totals[MY], link_totals{});
-    expect_same_totals(totals[HS], link_totals{});
+    EXPECT_EQ(totals[MY], link_totals{});
+    EXPECT_EQ(totals[HS], link_totals{});
     EXPECT_EQ(my_file.text(), "");
     EXPECT_EQ(hs_file.text(), "");
 }
@@ -74,7 +73,7 @@ TEST_F(RouteReport, WithOneCallAtBothEndsBothGetTheSameReport) {
     route(stations, {"120010", "W1AW", "8P2A", "-1", "90", "-2", "7", "8", "30", "40"});
     route(stations, {"120020", "K2XYZ", "8P2A", "-1", "90", "-2", "7", "8", "30", "40"});
 
-    expect_same_totals(totals[MY], totals[HS]);
+    EXPECT_EQ(totals[MY], totals[HS]);
     EXPECT_EQ(totals[MY].no_lines, 2);
     EXPECT_EQ(totals[MY].no_XX, 1);
     EXPECT_EQ(totals[MY].sum[ecc], 30) << "the ecc counts once per end, not twice";

@@ -18,6 +18,9 @@ struct link_totals {
     std::int64_t no_XX;                   // reports whose ecc was "XX"
     std::int16_t max_tput;                // stays 0 unless a value above 0 occurs
     std::int16_t max_SNR;
+
+    // Every member the same: what the tests hold one way of counting to against another.
+    bool operator==(const link_totals&) const = default;
 };
 
 // One report's values, converted once whichever ends it goes to.

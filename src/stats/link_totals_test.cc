@@ -183,7 +183,7 @@ TEST(AddTotals, ThePartsAddUpToTheWhole) {
         SCOPED_TRACE("cut before report " + std::to_string(cut));
         link_totals totals = totals_after({reports.begin(), reports.begin() + cut});
         add_totals(totals, totals_after({reports.begin() + cut, reports.end()}));
-        test_support::expect_same_totals(totals, whole);
+        EXPECT_EQ(totals, whole);
     }
 }
 
@@ -191,16 +191,7 @@ TEST(ResetLinkTotals, ClearsEveryMember) {
     link_totals totals;
     std::memset(&totals, 0x5a, sizeof totals);
     reset_link_totals(totals);
-    EXPECT_EQ(totals.no_lines, 0);
-    EXPECT_EQ(totals.no_XX, 0);
-    EXPECT_EQ(totals.max_tput, 0);
-    EXPECT_EQ(totals.max_SNR, 0);
-    for (int m = 0; m < modulation_count; ++m)
-        EXPECT_EQ(totals.no_modulation[m], 0);
-    for (int q = 0; q < quantity_count; ++q) {
-        EXPECT_EQ(totals.sum[q], 0);
-        EXPECT_EQ(totals.sum_sq[q], 0);
-    }
+    EXPECT_EQ(totals, link_totals{});
 }
 
 }  // namespace
