@@ -8,6 +8,7 @@
 
 #include "app/record_pass.h"
 #include "app/worker_pool.h"
+#include "app/worker_reader.h"
 #include "input/line_reader.h"
 
 namespace linkstat {
@@ -45,14 +46,6 @@ struct alignas(64) block_result {
     read_failure why;
     bool ended_log;  // a Ctrl-Z ended the log within the block
 };
-
-// Each worker reads through a buffer of its own, which stays in its processor's cache; only
-// the results pass from one thread to another. Freed when the worker ends.
-status_reader& worker_reader() {
-    thread_local std::unique_ptr<status_reader> reader;
-    if (!reader) reader.reset(new status_reader);
-    return *reader;
-}
 
 // Where the lines of a block went beyond the room that the bounds above give them.
 constexpr read_failure outgrew_block = {0, "gave a block more lines than its bound"};

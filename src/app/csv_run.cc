@@ -1,11 +1,10 @@
-// The table run. Each worker reads through a reader of its own, taken from a list made once
-// for the run, so that memory grows with the workers and not with the logs; each log's facts
-// wait in a slot until the calling thread writes its rows in argument order.
+// The table run. Each worker reads through a reader of its own (app/worker_reader), so that
+// memory grows with the workers and not with the logs; each log's facts wait in a slot until
+// the calling thread writes its rows in argument order.
 #include "app/csv_run.h"
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "app/failure_messages.h"
@@ -14,6 +13,7 @@
 #include "app/reason_line.h"
 #include "app/record_pass.h"
 #include "app/worker_pool.h"
+#include "app/worker_reader.h"
 #include "input/station_discovery.h"
 
 namespace linkstat {
@@ -32,35 +32,6 @@ struct kept_report {
             record.fields[f] = {text[f], field.len};
         }
     }
-};
-
-// Readers made once for the run, one per worker; a worker takes one for each log it reads.
-class reader_list {
-  public:
-    explicit reader_list(std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            owned_.push_back(std::make_unique<status_reader>());
-            free_.push_back(owned_.back().get());
-        }
-    }
-
-    // Never empty while no more workers read than readers were made.
-    status_reader* take() {
-        std::lock_guard guard(lock_);
-        status_reader* reader = free_.back();
-        free_.pop_back();
-        return reader;
-    }
-
-    void give_back(status_reader* reader) {
-        std::lock_guard guard(lock_);
-        free_.push_back(reader);
-    }
-
-  private:
-    std::mutex lock_;
-    std::vector<std::unique_ptr<status_reader>> owned_;
-    std::vector<status_reader*> free_;
 };
 
 bool is_standard_input(const char* name) {
@@ -85,7 +56,7 @@ struct log_slot {
 
 // Reads the log `name`; standard input only where `reads_input` (its first "-"), a later "-"
 // finding it already at its end.
-void read_named_log(const char* name, bool reads_input, reader_list& readers, log_slot& slot) {
+void read_named_log(const char* name, bool reads_input, log_slot& slot) {
     log_table_facts& facts = slot.facts;
     std::FILE* log = nullptr;
     if (is_standard_input(name)) {
@@ -99,10 +70,9 @@ void read_named_log(const char* name, bool reads_input, reader_list& readers, lo
             return;
         }
     }
-    status_reader* reader = readers.take();
-    read_log_facts(*reader, log, facts);
-    slot.why = reader->source.why;
-    readers.give_back(reader);
+    status_reader& reader = worker_reader();
+    read_log_facts(reader, log, facts);
+    slot.why = reader.source.why;
     if (log != stdin) std::fclose(log);
 }
 
@@ -159,7 +129,6 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     if (workers == 0) workers = 1;
     std::size_t slots = 4 * workers;
     std::vector<log_slot> in_flight(slots);
-    reader_list readers(workers);
     std::size_t input_reader = count;
     for (std::size_t i = 0; i < count && input_reader == count; ++i)
         if (is_standard_input(logs[i])) input_reader = i;
@@ -171,7 +140,7 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     run_ordered(
         static_cast<int>(workers), count, slots,
         [&](std::size_t item, std::size_t slot) {
-            read_named_log(logs[item], item == input_reader, readers, in_flight[slot]);
+            read_named_log(logs[item], item == input_reader, in_flight[slot]);
         },
         [&](std::size_t item, std::size_t slot) {
             const log_table_facts& log = in_flight[slot].facts;
