@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,11 @@ std::string browser() {
     return "";
 }
 
-// The DOM of `page` once its scripts have run, as the browser serializes it.
-std::string dumped_dom(const scratch_dir& dir, const fs::path& page) {
-    std::string command = shell_quote(browser()) +
+// The DOM of `page` once its scripts have run, as the browser serializes it; `flags` are more
+// of the browser's own.
+std::string dumped_dom(const scratch_dir& dir, const fs::path& page,
+                       const std::string& flags = "") {
+    std::string command = shell_quote(browser()) + flags +
                           " --headless --disable-gpu --no-first-run --disable-background-networking"
                           " --disable-component-update --disable-sync --user-data-dir=" +
                           shell_quote(dir.at("profile").string());
@@ -248,14 +251,19 @@ std::string attribute(const std::string& tag, const std::string& name) {
     return std::regex_search(tag, m, re) ? m[1].str() : "<none>";
 }
 
-// The body tag of `page` with `probe` run after the page's own script.
-std::string probed_body(const scratch_dir& dir, const fs::path& page, const std::string& script) {
+// The DOM of `page` with `script` run after the page's own.
+std::string probed_dom(const scratch_dir& dir, const fs::path& page, const std::string& script,
+                       const std::string& flags = "") {
     std::string text = read_file(page);
     std::size_t end = text.rfind("</body>");
     EXPECT_NE(end, std::string::npos);
     if (end == std::string::npos) return "";
     write_file(dir.at("probed.html"), text.insert(end, script));
-    return body_tag(dumped_dom(dir, dir.at("probed.html")));
+    return dumped_dom(dir, dir.at("probed.html"), flags);
+}
+
+std::string probed_body(const scratch_dir& dir, const fs::path& page, const std::string& script) {
+    return body_tag(probed_dom(dir, page, script));
 }
 
 TEST_F(PageInBrowser, ChartsShareOneTimeLine) {
@@ -338,6 +346,100 @@ TEST_F(PageInBrowser, LinesBreakWhereAnEndIsSilentForMoreThanAMinute) {
         std::string body = probed_body(dir, page_of(dir, c), join_probe);
         EXPECT_EQ(attribute(body, "data-errors"), "<none>");
         EXPECT_EQ(attribute(body, "data-joins"), "none");
+    }
+}
+
+// A probe that opens every chart's table of numbers, then writes down the colour scheme, the
+// paper's colour, whether the canvases took the style sheet's colours, the ends' dashes, the
+// tables' rows, how far the page is wider than the window and which time labels are cut.
+const std::string look_probe = R"js(<script>
+(function () {
+  var body = document.body, charts = window.linkstatCharts, root = document.documentElement;
+  var details = document.querySelectorAll("details.chart-numbers");
+  details.forEach(function (d) { d.open = true; });
+  function css(name) { return getComputedStyle(root).getPropertyValue(name).trim(); }
+  function texts(list, text) { return Array.prototype.map.call(list, text); }
+  setTimeout(function () {
+    body.setAttribute("data-dark", String(matchMedia("(prefers-color-scheme: dark)").matches));
+    body.setAttribute("data-paper", getComputedStyle(body).backgroundColor);
+    var first = charts[0], my = first.series[1], hs = first.series[2];
+    body.setAttribute("data-follows", String(my.stroke(first, 1) === css("--series-0") &&
+                                             hs.stroke(first, 2) === css("--series-1")));
+    body.setAttribute("data-dashes", my.dash.join(",") + "/" + hs.dash.join(","));
+    var tables = document.querySelectorAll("details.chart-numbers table");
+    body.setAttribute("data-tables", texts(tables, function (t) {
+      return t.tBodies[0].rows.length;
+    }).join(","));
+    var row = tables.length ? tables[0].tBodies[0].rows[0] : null;
+    body.setAttribute("data-first-row", row ? texts(row.cells, function (c) {
+      return c.textContent;
+    }).join("|") : "");
+    body.setAttribute("data-overflow", String(root.scrollWidth - root.clientWidth));
+    var cut = [], measure = document.createElement("canvas").getContext("2d");
+    charts.forEach(function (u, c) {
+      var axis = u.axes[0], width = u.ctx.canvas.width;
+      measure.font = Array.isArray(axis.font) ? axis.font[0] : axis.font;
+      axis._splits.forEach(function (split, i) {
+        var text = axis._values[i];
+        if (text == null) return;
+        var at = u.valToPos(split, "x", true), half = measure.measureText(text).width / 2;
+        if (at - half < 0 || at + half > width) cut.push(c + ":" + text);
+      });
+    });
+    body.setAttribute("data-cut", cut.join(" ") || "none");
+  }, 100);
+})();
+</script>
+)js";
+
+// 0 to 765 for the paper's "rgb(r, g, b)".
+int brightness(const std::string& colour) {
+    int r = 0, g = 0, b = 0;
+    return std::sscanf(colour.c_str(), "rgb(%d, %d, %d)", &r, &g, &b) == 3 ? r + g + b : -1;
+}
+
+TEST_F(PageInBrowser, FollowsDarkModeAndGivesEachChartsNumbersAtEveryWidth) {
+    struct test_case {
+        int width;
+        bool dark;
+    };
+    const std::vector<test_case> cases = {{360, false}, {1600, true}};
+    // Across midnight, so that the last time label is one of the longest, "+1 d" and all.
+    std::string log = read_file(source_path("examples/midnight.log"));
+    // One table row for each time at which either end reported.
+    std::set<std::string> times;
+    for (const std::string& time : all_matches(log, "\n([0-9]{6}) ", 1))
+        times.insert(time);
+    std::string row_count = std::to_string(times.size());
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.dark ? " px, dark" : " px, light"));
+        scratch_dir dir;
+        // Taller than the page above its charts: its scroll bar comes with the charts.
+        std::string flags = " --window-size=" + std::to_string(c.width) + ",2000";
+        // Blink's own setting for the colour scheme that the system prefers: 0 is dark.
+        if (c.dark) flags += " --blink-settings=preferredColorScheme=0";
+        std::string dom = probed_dom(dir, page_of(dir, {"midnight", log}), look_probe, flags);
+        expect_every_chart_without_error(dom);
+        std::string body = body_tag(dom);
+        EXPECT_EQ(attribute(body, "data-dark"), c.dark ? "true" : "false");
+        int paper = brightness(attribute(body, "data-paper"));
+        if (c.dark)
+            EXPECT_LT(paper, 150) << body;
+        else
+            EXPECT_GT(paper, 600) << body;
+        EXPECT_EQ(attribute(body, "data-follows"), "true");
+        // My end solid, the far end dashed.
+        EXPECT_EQ(attribute(body, "data-dashes"), "/7,4");
+        // The seven quantities, then each end's modulation, which has only that end's times.
+        std::vector<std::string> counts =
+            all_matches(attribute(body, "data-tables") + ",", "([0-9]+),", 1);
+        ASSERT_EQ(counts.size(), static_cast<std::size_t>(chart_count)) << body;
+        for (int q = 0; q < 7; ++q)
+            EXPECT_EQ(counts[q], row_count) << q;
+        EXPECT_EQ(std::stoi(counts[7]) + std::stoi(counts[8]), static_cast<int>(times.size()));
+        EXPECT_EQ(attribute(body, "data-first-row"), "23:30:00|2|");
+        EXPECT_EQ(attribute(body, "data-overflow"), "0") << body;
+        EXPECT_EQ(attribute(body, "data-cut"), "none");
     }
 }
 

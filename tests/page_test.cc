@@ -22,8 +22,10 @@ struct embedded_file {
 const embedded_file embedded_files[] = {
     {"@UPLOT_LICENSE@", "third_party/uplot/LICENSE"},
     {"@UPLOT_STYLE@", "third_party/uplot/uPlot.min.css"},
+    {"@COMMON_STYLE@", "src/output/page_common.css"},
     {"@PAGE_STYLE@", "src/output/report_page.css"},
     {"@UPLOT_SCRIPT@", "third_party/uplot/uPlot.iife.min.js"},
+    {"@COMMON_SCRIPT@", "src/output/page_common.js"},
     {"@PAGE_SCRIPT@", "src/output/report_page.js"},
 };
 
@@ -93,6 +95,7 @@ TEST(ReportPage, HasTheExpectedBytes) {
         {"LINK0911.TXT", fixed_log, "fixed.html"},
         {"night.log", midnight_log, "midnight.html"},
         {"few.log", too_few_log, "too_few.html"},
+        {"empty.log", "", "empty.html"},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -155,9 +158,9 @@ TEST(ReportPage, ShowsHostileNamesAndCallsAsText) {
         std::string own = unembedded(run.page);
         for (const std::string& text : c.shown)
             EXPECT_NE(own.find(text), std::string::npos) << text;
-        // Only the page's own elements: its three scripts and the licence's comment.
+        // Only the page's own elements: its four scripts and the licence's comment.
         const std::vector<std::pair<std::string, std::size_t>> markup = {
-            {"<script", 3}, {"</script", 3}, {"<img", 0}, {"<!--", 1}, {"-->", 1}};
+            {"<script", 4}, {"</script", 4}, {"<img", 0}, {"<!--", 1}, {"-->", 1}};
         for (const auto& [text, count] : markup)
             EXPECT_EQ(occurrences(own, text), count) << text;
     }
@@ -179,6 +182,10 @@ TEST(ReportPage, StaysUnderAMegabyteForTheLargestPoints) {
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_LE(run.page.size(), 1000000u);
     EXPECT_GT(run.page.size(), 450000u) << "the log no longer makes a page of its largest kind";
+    // Its series are thinned, which the page says above the charts, not after all of them.
+    std::size_t note = run.page.find(" are thinned: ");
+    EXPECT_NE(note, std::string::npos);
+    EXPECT_LT(note, run.page.find("<div id=\"charts\">"));
 }
 
 }  // namespace

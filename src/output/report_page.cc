@@ -98,19 +98,35 @@ time_span session_span(const page_inputs& in) {
     return span;
 }
 
+// Whether the log named the end: an end without reports has no call.
+bool has_call(const page_inputs& in, int end) {
+    return in.stations->call_found[end];
+}
+
 void put_call(text_sink& out, const page_inputs& in, int end) {
     write_html_text(out, in.stations->call[end].text);
 }
 
-// "MY (W1AW)" as a table heading.
+// The end as the page's sentences name it: its call, or "MY" or "HS" when it has none.
+void put_end_label(text_sink& out, const page_inputs& in, int end) {
+    if (has_call(in, end))
+        put_call(out, in, end);
+    else
+        put(out, link_end_names[end]);
+}
+
+// "MY (W1AW)" as a table heading, "MY" for an end without a call.
 void put_end_heading(text_sink& out, const page_inputs& in, int end, const char* attributes) {
     put(out, "<th");
     put(out, attributes);
     put(out, " class=\"call\">");
     put(out, link_end_names[end]);
-    put(out, " (");
-    put_call(out, in, end);
-    put(out, ")</th>");
+    if (has_call(in, end)) {
+        put(out, " (");
+        put_call(out, in, end);
+        put(out, ")");
+    }
+    put(out, "</th>");
 }
 
 void write_head(text_sink& out, const page_inputs& in) {
@@ -126,6 +142,8 @@ void write_head(text_sink& out, const page_inputs& in) {
     put(out, "-->\n<style>\n");
     put(out, uplot_style());
     put(out, "\n</style>\n<style>\n");
+    put(out, common_style());
+    put(out, "</style>\n<style>\n");
     put(out, page_style());
     put(out, "</style>\n</head>\n");
 }
@@ -143,8 +161,18 @@ void write_session(text_sink& out, const page_inputs& in) {
             put(out, ", across midnight");
     }
     put(out, "</dd>\n<dt>Duration</dt><dd>");
-    if (span.any) put_duration(out, span.last - span.first);
+    if (span.any)
+        put_duration(out, span.last - span.first);
+    else
+        put(out, "none");
     put(out, "</dd>\n");
+}
+
+void put_header_call(text_sink& out, const page_inputs& in, int end) {
+    if (has_call(in, end))
+        put_call(out, in, end);
+    else
+        put(out, "none");
 }
 
 void write_header(text_sink& out, const page_inputs& in) {
@@ -153,9 +181,9 @@ void write_header(text_sink& out, const page_inputs& in) {
     put(out, "</h1>\n<dl class=\"header\">\n<dt>Input file</dt><dd>");
     write_html_text(out, in.fname0);
     put(out, "</dd>\n<dt>MYcall (\"MY\")</dt><dd>");
-    put_call(out, in, MY);
+    put_header_call(out, in, MY);
     put(out, "</dd>\n<dt>HIScall (\"HS\")</dt><dd>");
-    put_call(out, in, HS);
+    put_header_call(out, in, HS);
     put(out, "</dd>\n");
     write_session(out, in);
     put(out, "<dt>Reports</dt><dd>");
@@ -163,7 +191,7 @@ void write_header(text_sink& out, const page_inputs& in) {
         if (end > MY) put(out, ", ");
         put_number(out, in.totals[end].no_lines);
         put(out, " from ");
-        put_call(out, in, end);
+        put_end_label(out, in, end);
     }
     put(out, "</dd>\n<dt>Run</dt><dd>Summary date: ");
     put(out, in.summary_date);
@@ -273,7 +301,7 @@ void write_value_strings(text_sink& out, const report_series& series, bool great
 void write_end_data(text_sink& out, const page_inputs& in, int end) {
     const report_series& series = in.series[end];
     put(out, "{\"call\":");
-    write_script_string(out, in.stations->call[end].text);
+    write_script_string(out, has_call(in, end) ? in.stations->call[end].text : link_end_names[end]);
     put(out, ",\"start\":");
     put_number(out, start_of(in, end));
     put(out, ",\"x\":\"");
@@ -360,12 +388,15 @@ void write_chart_notes(text_sink& out, const page_inputs& in) {
 void write_charts(text_sink& out, const page_inputs& in) {
     put(out,
         "<h2>Charts</h2>\n<p class=\"note\">Drag across a chart to zoom all of them; "
-        "double-click to see the whole session again.</p>\n<div id=\"charts\"></div>\n");
+        "double-click to see the whole session again.</p>\n");
     write_chart_notes(out, in);
+    put(out, "<div id=\"charts\"></div>\n");
     write_chart_data(out, in);
     put(out, "<script>\n");
     put(out, uplot_script());
     put(out, "\n</script>\n<script>\n");
+    put(out, common_script());
+    put(out, "</script>\n<script>\n");
     put(out, page_script());
     put(out, "</script>\n");
 }

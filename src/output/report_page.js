@@ -3,7 +3,7 @@
 // body says so in data-ready, and data-errors holds any error the page met.
 (function () {
   "use strict";
-  var body = document.body;
+  var body = document.body, root = document.documentElement;
   var errors = [];
   function noteError(text) {
     errors.push(String(text));
@@ -11,8 +11,6 @@
   }
   window.addEventListener("error", function (e) { noteError(e.message); });
 
-  var colors = ["#1f66b0", "#c8511b"];
-  var bandColors = ["rgba(31,102,176,0.15)", "rgba(200,81,27,0.15)"];
   var codes = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
   // Three characters of six bits per value, "~~~" for none.
@@ -113,29 +111,37 @@
   function column(e, v, greatest) { return 1 + e * perEnd + 2 * v + (greatest ? 1 : 0); }
   function xxColumn(e) { return 1 + e * perEnd + 2 * valueCount; }
 
+  var common = window.linkstatCommon;
   var charts = [];
   var syncing = false;
   var holder = document.getElementById("charts");
+  var chartHeight = 220, printWidth = 680, printHeight = 200, drawnWidth = 0;
   function chartWidth() { return Math.max(280, holder.clientWidth); }
 
-  var xAxis = {
-    space: 80,
-    incrs: [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200,
-            86400, 172800, 604800],
-    values: function (u, splits) { return splits.map(timeText); }
-  };
+  // Room right of the plot for half of the widest time label, so that the last is not cut.
+  var rightPadding = 44;
+  function xAxis(colours) {
+    return common.axisLook({
+      space: 80,
+      incrs: [1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600,
+              43200, 86400, 172800, 604800],
+      values: function (u, splits) { return splits.map(timeText); }
+    }, colours);
+  }
 
-  function chartOptions(title, unit, seriesList, columns, extra) {
-    var opts = {
-      width: chartWidth(),
-      height: 220,
+  function chartOptions(title, unit, built, size, colours) {
+    return {
+      width: size.width,
+      height: size.height,
+      padding: [8, rightPadding, 0, 0],
       cursor: { sync: { key: "linkstat", setSeries: false }, drag: { x: true, y: false } },
       scales: { x: { time: false } },
-      legend: { live: true },
+      legend: { live: true, markers: common.legendMarkers },
       series: [{ label: "time", value: function (u, v) { return v == null ? "--" : timeText(v); } }]
-        .concat(seriesList),
-      axes: [xAxis, { label: unit ? title + " (" + unit + ")" : title, size: 60 }],
-      bands: [],
+        .concat(built.list),
+      axes: [xAxis(colours),
+             common.axisLook({ label: unit ? title + " (" + unit + ")" : title, size: 60 }, colours)],
+      bands: built.bands,
       hooks: { setScale: [function (u, key) {
         if (key !== "x" || syncing) return;
         syncing = true;
@@ -145,23 +151,26 @@
         syncing = false;
       }] }
     };
-    if (extra) extra(opts);
-    return { opts: opts, columns: columns };
   }
 
+  // A chart's series as it is built: uPlot's series, the joined columns they show, their bands,
+  // and how each writes a value in the chart's table.
+  function seriesParts() { return { list: [], columns: [], bands: [], formats: [] }; }
+
   // A line for each of `which` ends, or with thinned points a band between each end's least
-  // and greatest.
-  function valueSeries(v, which, stepped) {
-    var built = { list: [], columns: [], bands: [] };
+  // and greatest; each end in its colour and its dash.
+  function valueSeries(v, which, stepped, colours) {
+    var built = seriesParts();
     which.forEach(function (e) {
-      var end = ends[e];
+      var end = ends[e], look = common.seriesLook(e, colours);
       var paths = stepped ? uPlot.paths.stepped({ align: 1 }) : undefined;
       var format = function (value) { return stepped ? data.modulations[value] : String(value); };
       var line = function (label, c) {
         built.columns.push(c);
+        built.formats.push(format);
         var si = built.columns.length;
-        built.list.push({ label: label, stroke: colors[e], width: 1.5, paths: paths,
-                          points: { show: false },
+        built.list.push({ label: label, stroke: look.stroke, dash: look.dash, width: 1.5,
+                          paths: paths, points: { show: false },
                           value: function (u, raw, s, idx) {
                             return idx == null ? "--" : valueAt(u, si, idx, format);
                           } });
@@ -170,7 +179,7 @@
       if (end.max) {
         var hi = line(end.call + " max", column(e, v, true));
         var lo = line(end.call + " min", column(e, v, false));
-        built.bands.push({ series: [hi, lo], fill: bandColors[e] });
+        built.bands.push({ series: [hi, lo], fill: look.band });
       } else {
         line(end.call, column(e, v, false));
       }
@@ -179,14 +188,16 @@
   }
 
   // The XX marks of every end along the top of a chart, one row per end, on a scale of their
-  // own.
-  function addMarks(built) {
+  // own; filled for one end, hollow for the other.
+  function addMarks(built, colours) {
     ends.forEach(function (end, e) {
+      var look = common.seriesLook(e, colours);
       built.columns.push(xxColumn(e));
+      built.formats.push(function (value) { return value ? "XX" : ""; });
       var si = built.columns.length;
-      built.list.push({ label: end.call + " XX", scale: "xx" + e, stroke: colors[e],
-                        paths: function () { return null; },
-                        points: { show: true, size: 7, stroke: colors[e], fill: colors[e] },
+      look.points.show = true;
+      built.list.push({ label: end.call + " XX", scale: "xx" + e, stroke: look.stroke,
+                        paths: function () { return null; }, points: look.points,
                         value: function (u, raw, s, idx) {
                           return idx != null && u.data[si][idx] ? "XX" : "--";
                         } });
@@ -196,17 +207,34 @@
     };
   }
 
-  function addChart(title, unit, built, extra) {
+  // The chart's numbers as a table: a row for each time at which one of its series has one.
+  function addTable(section, heading, built, chartData) {
+    var rows = [];
+    for (var r = 0; r < chartData[0].length; ++r) {
+      for (var c = 1; c < chartData.length; ++c) {
+        if (chartData[c][r] != null) { rows.push(r); break; }
+      }
+    }
+    var headers = ["time"].concat(built.list.map(function (s) { return s.label; }));
+    common.numbersTable(section, heading, headers, rows.length, function (row, c) {
+      var value = chartData[c][rows[row]];
+      if (c === 0) return timeText(value);
+      return value == null ? "" : built.formats[c - 1](value);
+    });
+  }
+
+  function addChart(title, unit, built, extra, size, colours) {
     var section = document.createElement("section");
     section.className = "chart";
     var heading = document.createElement("h3");
     heading.textContent = unit ? title + " (" + unit + ")" : title;
     section.appendChild(heading);
     holder.appendChild(section);
-    var made = chartOptions(title, unit, built.list, built.columns, extra);
-    made.opts.bands = built.bands;
-    var chartData = [joined[0]].concat(made.columns.map(function (c) { return joined[c]; }));
-    charts.push(new uPlot(made.opts, chartData, section));
+    var opts = chartOptions(title, unit, built, size, colours);
+    if (extra) extra(opts);
+    var chartData = [joined[0]].concat(built.columns.map(function (c) { return joined[c]; }));
+    charts.push(new uPlot(opts, chartData, section));
+    addTable(section, heading.textContent, built, chartData);
   }
 
   function modulationAxis(opts) {
@@ -218,33 +246,53 @@
     };
   }
 
-  function build() {
+  // Every chart, drawn again from the start in the colours the style sheet gives now.
+  function build(size) {
+    drawnWidth = size.width;
+    charts.forEach(function (u) { u.destroy(); });
+    charts.length = 0;
+    holder.textContent = "";
+    var colours = common.palette();
     var all = ends.map(function (_, e) { return e; });
     data.charts.forEach(function (chart) {
-      var built = valueSeries(chart.value, all, false);
-      var extra = chart.xx ? addMarks(built) : null;
-      addChart(chart.title, chart.unit, built, extra);
+      var built = valueSeries(chart.value, all, false, colours);
+      var extra = chart.xx ? addMarks(built, colours) : null;
+      addChart(chart.title, chart.unit, built, extra, size, colours);
     });
     ends.forEach(function (end, e) {
-      addChart("Modulation of " + end.call, "", valueSeries(data.modulation_value, [e], true),
-               modulationAxis);
+      addChart("Modulation of " + end.call, "",
+               valueSeries(data.modulation_value, [e], true, colours), modulationAxis, size, colours);
     });
   }
 
-  try {
-    build();
-  } catch (e) {
-    noteError(e && e.message ? e.message : e);
+  function screenSize() { return { width: chartWidth(), height: chartHeight }; }
+
+  function guarded(work) {
+    try {
+      work();
+    } catch (e) {
+      noteError(e && e.message ? e.message : e);
+    }
   }
-  window.addEventListener("resize", function () {
-    charts.forEach(function (u) { u.setSize({ width: chartWidth(), height: 220 }); });
+
+  // The holder's width changes with the window, and when the charts, once in, bring a scroll
+  // bar: measured again then.
+  function fitWidth() {
+    if (chartWidth() === drawnWidth || root.classList.contains("print")) return;
+    drawnWidth = chartWidth();
+    charts.forEach(function (u) { u.setSize(screenSize()); });
+  }
+  guarded(function () {
+    build(screenSize());
+    fitWidth();
   });
-  var printWidth = 680;
-  window.addEventListener("beforeprint", function () {
-    charts.forEach(function (u) { u.setSize({ width: printWidth, height: 200 }); });
-  });
-  window.addEventListener("afterprint", function () {
-    charts.forEach(function (u) { u.setSize({ width: chartWidth(), height: 220 }); });
+  if (window.ResizeObserver) new ResizeObserver(fitWidth).observe(holder);
+  window.addEventListener("resize", fitWidth);
+  common.onColoursChange(function (printing) {
+    guarded(function () {
+      build(printing ? { width: printWidth, height: printHeight } : screenSize());
+      if (!printing) fitWidth();
+    });
   });
   // For whoever looks at the page from outside it (the browser tests do).
   window.linkstatCharts = charts;

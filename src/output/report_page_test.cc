@@ -29,8 +29,10 @@ TEST(ReportPage, EmbeddedFilesCannotCloseTheirElements) {
     const std::vector<test_case> cases = {
         {"uPlot script", uplot_script(), {"</script", "<!--"}},
         {"page script", page_script(), {"</script", "<!--"}},
+        {"common script", common_script(), {"</script", "<!--"}},
         {"uPlot style", uplot_style(), {"</style"}},
         {"page style", page_style(), {"</style"}},
+        {"common style", common_style(), {"</style"}},
         {"licence, inside a comment", uplot_license(), {"--", ">"}},
     };
     for (const test_case& c : cases) {
