@@ -85,6 +85,8 @@ const std::string too_few_log = report("080000 DL1ABC BPSM    1  100  10  -4  10
                                 report("080004 W1XYZ  BPSM    0   50  -2   5 -10  10  80") +
                                 report("080008 W1XYZ  BPSM    0   52  -2   5 -10  XX  80");
 
+const std::string empty_log;
+
 TEST(ReportPage, HasTheExpectedBytes) {
     struct test_case {
         const char* typed;
@@ -95,7 +97,7 @@ TEST(ReportPage, HasTheExpectedBytes) {
         {"LINK0911.TXT", fixed_log, "fixed.html"},
         {"night.log", midnight_log, "midnight.html"},
         {"few.log", too_few_log, "too_few.html"},
-        {"empty.log", "", "empty.html"},
+        {"empty.log", empty_log, "empty.html"},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.expected);
