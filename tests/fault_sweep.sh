@@ -4,7 +4,8 @@
 # EINTR on read and write), typed and as the argument, into a fresh directory and over an earlier
 # run's outputs. Each run must end with exit 0 and the clean run's bytes (the date lines aside),
 # or with exit 1, a message that names what failed, the log unchanged, each output whole from
-# this run or as it was, and no temporary left; never crash or hang (20 s).
+# this run or as it was, a new summary only beside new data files, and no temporary left; never
+# crash or hang (20 s).
 #
 #   bash tests/fault_sweep.sh BUILD_DIR
 #
@@ -25,8 +26,8 @@ command -v strace >/dev/null || { echo "fault sweep: strace is not installed" >&
 
 # The calls the run makes for its files (glibc's names for the stat family vary by machine).
 file_calls="read write openat open close lseek newfstatat fstat lstat stat statx fstatat64
-fcntl rename renameat renameat2 unlink unlinkat fsync fchmod faccessat faccessat2 readlink
-readlinkat"
+fcntl rename renameat renameat2 unlink unlinkat fsync fchmod fchown faccessat faccessat2 readlink
+readlinkat flock"
 # The run's first call of its own: everything before it is the dynamic loader's.
 first_own_call='fcntl(0, F_GETFD)'
 date_line='Summary date: '
@@ -106,6 +107,14 @@ judge() {
                     diff -q -I "$date_line" "$entry" "$base/clean/$name" >/dev/null ||
                     { echo "FAILED($name neither old nor whole)"; return; }
             done
+            # The summary is renamed last: a new one never stands beside an old data file.
+            if ! cmp -s "$dir/sample.l.sum" "$base/before/sample.l.sum" 2>/dev/null &&
+                [[ -e $dir/sample.l.sum ]]; then
+                for name in sample.l.MY sample.l.HIS; do
+                    diff -q -I "$date_line" "$dir/$name" "$base/clean/$name" >/dev/null ||
+                        { echo "FAILED(new sample.l.sum beside an old $name)"; return; }
+                done
+            fi
             echo reported
             ;;
         137) echo "FAILED(hung)" ;;

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -68,6 +69,9 @@ pid_t start(const scratch_dir& dir, const std::vector<std::string>& prefix,
         if (!prefix.empty()) setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         rlimit limit{size_limit, size_limit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+        // A signal that dumps core (SIGQUIT, SIGXCPU) must leave nothing in the directory.
+        rlimit no_core{0, 0};
+        if (setrlimit(RLIMIT_CORE, &no_core) != 0) _exit(122);
         execvp(argv[0], argv.data());
         _exit(123);
     }
@@ -453,7 +457,8 @@ TEST(Faults, ALogRewrittenInPlaceWhileItIsReadIsAReadError) {
 }
 
 TEST(Faults, ASignalDuringTheRunRemovesTheTemporariesAndEndsTheRun) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL}) {
         SCOPED_TRACE(strsignal(signal_number));
         unread_terminal terminal;
         ASSERT_FALSE(terminal.slave.empty());
@@ -470,6 +475,75 @@ TEST(Faults, ASignalDuringTheRunRemovesTheTemporariesAndEndsTheRun) {
         EXPECT_EQ(run.status, 128 + signal_number);
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(everything_in(dir.run()), before);
+    }
+}
+
+// The outputs in the order of their renames: the summary last.
+std::vector<std::string> commit_order(const std::string& log) {
+    std::vector<std::string> names = output_names(log);
+    std::rotate(names.begin(), names.begin() + 1, names.end());
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names, std::size_t from, std::size_t to) {
+    std::string list = from < to ? "" : "none";
+    for (std::size_t i = from; i < to; ++i)
+        list += (i > from ? ", " : "") + names[i];
+    return list;
+}
+
+// strace's injection at the `number`th rename, whichever call the C library makes for it.
+std::vector<std::string> at_rename(const std::string& what, std::size_t number) {
+    return strace_words(
+        {"-e", "inject=?rename,?renameat,?renameat2:" + what + ":when=" + std::to_string(number)});
+}
+
+TEST(Faults, ASignalDuringTheRenamesEndsTheRunOnceEveryOutputIsReplaced) {
+    REQUIRE_STRACE();
+    const std::vector<std::string> order = commit_order(log_name);
+    const std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP};
+    // Every signal at every rename once, natively in the release build; elsewhere they take turns.
+    std::size_t runs = native_release_build() ? order.size() * signals.size() : order.size();
+    for (std::size_t k = 0; k < runs; ++k) {
+        std::size_t rename = k % order.size() + 1;
+        int signal_number = signals[(k / order.size() + k) % signals.size()];
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + " at rename " +
+                     std::to_string(rename));
+        scratch_dir dir;
+        sample_with_earlier_outputs(dir);
+        outcome run = finish(
+            dir,
+            start(dir, at_rename("signal=" + std::to_string(signal_number), rename), {log_name}));
+
+        EXPECT_EQ(run.status, 128 + signal_number);
+        std::map<std::string, std::string> files = everything_in(dir.run());
+        EXPECT_EQ(files.size(), order.size() + 1) << "a temporary was left";
+        for (const std::string& name : order)
+            EXPECT_EQ(files[name].rfind("earlier ", 0), std::string::npos) << name << " is old";
+    }
+}
+
+TEST(Faults, ARenameThatFailsSaysWhatWasReplacedAndNeverLeavesANewSummaryAlone) {
+    REQUIRE_STRACE();
+    const std::vector<std::string> order = commit_order(log_name);
+    for (std::size_t rename = 1; rename <= order.size(); ++rename) {
+        SCOPED_TRACE("EIO at rename " + std::to_string(rename));
+        scratch_dir dir;
+        const std::map<std::string, std::string> before = sample_with_earlier_outputs(dir);
+        outcome run = finish(dir, start(dir, at_rename("error=EIO", rename), {log_name}));
+
+        const std::string& failed = order[rename - 1];
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "Cannot write " + failed + "\nlinkstat: " + failed +
+                      ": Input/output error\nlinkstat: replaced: " + joined(order, 0, rename - 1) +
+                      "; kept: " + joined(order, rename - 1, order.size()) + "\n");
+        std::map<std::string, std::string> files = everything_in(dir.run());
+        EXPECT_EQ(files.size(), before.size()) << "a temporary was left";
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            bool replaced = files[order[i]] != before.at(order[i]);
+            EXPECT_EQ(replaced, i + 1 < rename) << order[i];
+        }
     }
 }
 

@@ -18,8 +18,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* gnu_time = "/usr/bin/time";
 
-scratch_dir::scratch_dir() {
-    std::string pattern = (fs::temp_directory_path() / "linkstat-test-XXXXXX").string();
+scratch_dir::scratch_dir() : scratch_dir(fs::temp_directory_path()) {}
+
+scratch_dir::scratch_dir(const fs::path& base) {
+    std::string pattern = (base / "linkstat-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
     run_ = root_ / "run";
@@ -53,6 +55,21 @@ std::vector<std::string> program_argv() {
         words.push_back(word);
     words.push_back(LINKSTAT_BINARY);
     return words;
+}
+
+fs::path fast_scratch_base() {
+    std::error_code error;
+    if (fs::is_directory("/dev/shm", error) && access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
+bool native_release_build() {
+#if defined(LINKSTAT_SANITIZED)
+    return false;
+#else
+    return std::string(LINKSTAT_EMULATOR).empty();
+#endif
 }
 
 std::string program_command() {

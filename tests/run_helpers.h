@@ -16,6 +16,8 @@ namespace linkstat_test {
 class scratch_dir {
   public:
     scratch_dir();
+    // One below `base` instead of the temporary directory.
+    explicit scratch_dir(const std::filesystem::path& base);
     ~scratch_dir();
     scratch_dir(const scratch_dir&) = delete;
     scratch_dir& operator=(const scratch_dir&) = delete;
@@ -122,6 +124,14 @@ void undate(std::map<std::string, std::string>& files, const std::string& base);
 // `count` reports of two calls, DL1ABC and W1XYZ, one a second, every tenth ecc "XX"; `shift`
 // moves the times and the values along.
 std::string numbered_reports(int count, int shift = 0);
+
+// A folder in memory where there is one (a sync there costs nothing), else the temporary
+// directory: for the tests that run the program hundreds of times.
+std::filesystem::path fast_scratch_base();
+
+// Whether the tests run the release build natively: where the heavy loops (hundreds of runs,
+// racers) run, once.
+bool native_release_build();
 
 // `s` in single quotes for the shell, with its own single quotes escaped.
 std::string shell_quote(const std::string& s);

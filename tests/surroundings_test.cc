@@ -220,7 +220,8 @@ TEST(Surroundings, AFifoWithoutAReaderIsAnOutputThatCannotBeOpened) {
         ASSERT_NE(run.status, -1) << "the run waited for a reader of " << names[k];
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(read_file(out_path(dir)), prompt + message);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err,
+                  "linkstat: " + names[k] + ": neither a regular file nor a character device\n");
         EXPECT_EQ(files_in(dir.run()), expected);
         EXPECT_EQ(fs::status(dir.at(names[k])).type(), fs::file_type::fifo);
     }
@@ -328,7 +329,7 @@ TEST(Surroundings, ANameThatDoesNotFitIsRefusedEvenWhereItsStartNamesALog) {
     spawned accepted = spawn_linkstat(
         fits_dir, {typed_input(fits_dir, fits + "\n"), captured_output(fits_dir), 0});
     EXPECT_EQ(accepted.status, 1);
-    EXPECT_EQ(accepted.err, "");
+    EXPECT_EQ(accepted.err, "linkstat: " + fits + ".sum: File name too long\n");
     EXPECT_EQ(read_file(out_path(fits_dir)), prompt + "Cannot open main output file.");
     EXPECT_EQ(entries(fits_dir.run()), std::set<std::string>{"LOG"});
 }

@@ -111,7 +111,7 @@ TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunAndReplacesNothing) {
                          c.html ? std::vector<std::string>{"--html"} : std::vector<std::string>{});
 
         EXPECT_EQ(result.out, prompt + expected_outputs(c.html)[c.k].open_message);
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, "linkstat: " + names[c.k] + ": Is a directory\n");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(files_in(dir.run()), expected);
         EXPECT_TRUE(fs::is_directory(dir.at(names[c.k])));

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace linkstat {
 namespace {
 
@@ -21,12 +23,21 @@ bool make_blocking(int fd) {
 
 }  // namespace
 
+int open_fd_never_waiting(int folder, const char* name, int flags) {
+    int fd = openat(folder, name, flags | O_NONBLOCK, 0666);
+    if (fd < 0 || make_blocking(fd)) return fd;
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
 std::FILE* open_never_waiting(const std::string& name, int flags, const char* mode,
                               bool regular_only) {
-    int fd = open(name.c_str(), flags | O_NONBLOCK, 0666);
+    int fd = open_fd_never_waiting(AT_FDCWD, name.c_str(), flags);
     if (fd < 0) return nullptr;
     std::FILE* file = nullptr;
-    if ((!regular_only || is_regular(fd)) && make_blocking(fd)) file = fdopen(fd, mode);
+    if (!regular_only || is_regular(fd)) file = fdopen(fd, mode);
     if (!file) close(fd);
     return file;
 }

@@ -1,4 +1,5 @@
-// Identity by device and inode: the log's from its open descriptor, each output's by its name.
+// Identity by device and inode: the log's from its open descriptor, each output's from the walk
+// of its name that staging it makes.
 // The check fails closed, since a wrong "not the same" lets the run replace its own input.
 #include "app/log_guard.h"
 
@@ -9,6 +10,7 @@
 
 #include "app/file_open.h"
 #include "app/output_files.h"
+#include "app/output_path.h"
 
 namespace linkstat {
 
@@ -25,19 +27,24 @@ bool names_no_file(int error) {
 
 }  // namespace
 
-int output_that_is_log(std::FILE* log, const std::string& log_name, unsigned optional_outputs) {
+log_clash output_that_is_log(std::FILE* log, const std::string& log_name,
+                             unsigned optional_outputs) {
     struct stat log_status;
-    if (fstat(fileno(log), &log_status) != 0) return 0;
+    if (fstat(fileno(log), &log_status) != 0) return {0, nullptr};
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, optional_outputs)) continue;
-        struct stat status;
-        if (stat(output_file_name(i, log_name).c_str(), &status) != 0) {
-            if (names_no_file(errno)) continue;
-            return i;
+        output_place place;
+        if (!find_output_place(place, output_file_name(i, log_name).c_str())) {
+            if (place.rule) return {i, place.rule};
+            if (names_no_file(place.error)) continue;
+            return {i, nullptr};
         }
-        if (status.st_dev == log_status.st_dev && status.st_ino == log_status.st_ino) return i;
+        close_output_place(place);
+        if (place.exists && place.status.st_dev == log_status.st_dev &&
+            place.status.st_ino == log_status.st_ino)
+            return {i, nullptr};
     }
-    return -1;
+    return {-1, nullptr};
 }
 
 }  // namespace linkstat

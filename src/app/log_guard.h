@@ -11,12 +11,19 @@ namespace linkstat {
 // The log opened for reading when `name` is a regular file (after following links), or null.
 std::FILE* open_regular_log(const std::string& name);
 
-// The index of the first output of the run (with the optional outputs that `optional_outputs`
-// asks for, as optional_output bits) of the log named
-// `log_name` and opened as `log` that is the same file as the log (same name, other letter case
-// on a case-blind file system, or a link), or -1. An identity that cannot be learnt counts as
-// the same: a stat that fails for any reason but a name that no file can have (missing, below a
-// non-directory, too long).
-int output_that_is_log(std::FILE* log, const std::string& log_name, unsigned optional_outputs = 0);
+// The first output of a run that must not be opened, found before any is.
+struct log_clash {
+    int output;        // its index, or -1 when every output may be opened
+    const char* rule;  // the rule that refuses its link; null when it is the log
+};
+
+// The first output of the run (with the optional outputs that `optional_outputs` asks for, as
+// optional_output bits) of the log named `log_name` and opened as `log` that is the same file
+// as the log (same name, other letter case on a case-blind file system, or a link), or that
+// leads through a link that the rule for sticky folders refuses. Links are followed as the
+// outputs follow them. An identity that cannot be learnt counts as the same: a step that fails
+// for any reason but a name that no file can have (missing, below a non-directory, too long).
+log_clash output_that_is_log(std::FILE* log, const std::string& log_name,
+                             unsigned optional_outputs = 0);
 
 }  // namespace linkstat

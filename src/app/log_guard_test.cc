@@ -52,7 +52,7 @@ class LogGuardTest : public testing::Test {
             ADD_FAILURE() << log_name << " cannot be opened";
             return -2;
         }
-        int index = output_that_is_log(log, log_name, html ? page_output_bit : 0u);
+        int index = output_that_is_log(log, log_name, html ? page_output_bit : 0u).output;
         std::fclose(log);
         return index;
     }

@@ -55,8 +55,25 @@ void say(run_state& run, const std::string& text) {
     sink_write(run.console, text);
 }
 
+// The reason line after an output's message: the rule that refused it, or its failed call's.
+void explain_output(run_state& run, int output) {
+    const staged_output& staged = run.staged[output];
+    if (staged.rule) {
+        write_reason(run.errors, run.output_names[output], staged.rule);
+    } else if (staged.error) {
+        write_errno_reason(run.errors, run.output_names[output], staged.error);
+    }
+}
+
 void report_unwritten(run_state& run, int output) {
     write_failure(run.errors, failure::cannot_write, run.output_names[output]);
+}
+
+// The console message first, so that the reason follows it on a shared terminal.
+void report_unopened(run_state& run, int output) {
+    say(run, output_open_message(output));
+    sink_flush(run.console);
+    explain_output(run, output);
 }
 
 void discard_outputs(run_state& run) {
@@ -64,17 +81,40 @@ void discard_outputs(run_state& run) {
         discard_staged(run.staged[i]);
 }
 
-// Renames the outputs into place in their order; the first that fails stops the others.
+// The run's outputs in the order of their renames: the summary last, so that it is never newer
+// than the data files it sums up. Their number.
+int commit_order(const run_state& run, int order[output_file_count]) {
+    int n = 0;
+    for (int i = 0; i < run.outputs_open; ++i)
+        if (i != summary_output && output_in_run(i, run.optional_outputs)) order[n++] = i;
+    order[n++] = summary_output;
+    return n;
+}
+
+// The outputs of `order` from `from` to `to`, by name, or "none".
+std::string output_list(const run_state& run, const int order[], int from, int to) {
+    std::string list = from < to ? "" : "none";
+    for (int i = from; i < to; ++i)
+        list += (i > from ? ", " : "") + run.output_names[order[i]];
+    return list;
+}
+
+// Renames the outputs into place; the first that fails stops the others, and standard error
+// then says which were replaced and which were kept.
 bool commit_outputs(run_state& run) {
-    for (int i = 0; i < run.outputs_open; ++i) {
-        if (!output_in_run(i, run.optional_outputs)) continue;
-        if (!commit_staged(run.staged[i])) {
-            report_unwritten(run, i);
-            discard_outputs(run);
-            return false;
-        }
-    }
-    return true;
+    int order[output_file_count];
+    staged_output* staged[output_file_count];
+    int count = commit_order(run, order);
+    for (int i = 0; i < count; ++i)
+        staged[i] = &run.staged[order[i]];
+    int done = commit_staged_set(staged, count);
+    if (done == count) return true;
+    report_unwritten(run, order[done]);
+    explain_output(run, order[done]);
+    std::fprintf(run.errors, "linkstat: replaced: %s; kept: %s\n",
+                 output_list(run, order, 0, done).c_str(),
+                 output_list(run, order, done, count).c_str());
+    return false;
 }
 
 // Flushes the console, then closes the outputs in their order, reporting each failure. Only a
@@ -92,6 +132,7 @@ int finish_run(run_state& run, int status) {
         if (!output_in_run(i, run.optional_outputs)) continue;
         if (!close_staged(run.staged[i], run.outputs[i])) {
             report_unwritten(run, i);
+            explain_output(run, i);
             status = 1;
             outputs_whole = false;
         }
@@ -123,8 +164,16 @@ bool open_log(run_state& run) {
 bool open_outputs(run_state& run) {
     for (int i = 0; i < output_file_count; ++i)
         run.output_names[i] = output_file_name(i, run.fname0);
-    if (int same = output_that_is_log(run.input, run.fname0, run.optional_outputs); same >= 0) {
-        say(run, failure_message(failure::log_is_output, run.fname0, run.output_names[same]));
+    log_clash clash = output_that_is_log(run.input, run.fname0, run.optional_outputs);
+    if (clash.output >= 0 && clash.rule) {
+        say(run, output_open_message(clash.output));
+        sink_flush(run.console);
+        write_reason(run.errors, run.output_names[clash.output], clash.rule);
+        return false;
+    }
+    if (clash.output >= 0) {
+        say(run,
+            failure_message(failure::log_is_output, run.fname0, run.output_names[clash.output]));
         return false;
     }
     guard_staged_outputs();
@@ -132,7 +181,7 @@ bool open_outputs(run_state& run) {
         if (!output_in_run(i, run.optional_outputs)) continue;
         std::FILE* file = open_output_file(run.staged[i], run.output_names[i]);
         if (!file) {
-            say(run, output_open_message(i));
+            report_unopened(run, i);
             return false;
         }
         open_sink(run.outputs[i], file, output_table[i].crlf);

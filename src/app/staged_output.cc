@@ -1,9 +1,11 @@
-// The temporary lies in the directory of the file it replaces, so that the rename never crosses a
-// file system. Its path is published to the signal handler only with the three signals blocked,
-// so the handler never sees half a path.
+// The temporary lies in the folder of the file it replaces, reached through that folder's
+// descriptor, so that the rename never crosses a file system nor follows a name swapped in
+// meanwhile. Its name is published to the signal handler only with the ending signals held, so
+// the handler never sees half a name.
 #include "app/staged_output.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,14 +16,17 @@
 #include <ctime>
 
 #include "app/file_open.h"
+#include "app/output_path.h"
 
 namespace linkstat {
 namespace {
 
-constexpr int guarded_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default ends the process and that a user or the system sends to end a
+// run: each removes the temporaries first.
+constexpr int guarded_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL};
 constexpr int guarded_count = sizeof guarded_signals / sizeof guarded_signals[0];
-constexpr int max_link_hops = 40;
-constexpr std::size_t max_kept_name = 200;  // of the target's own name in its temporary's
+constexpr std::size_t max_kept_name = 200;  // of the file's own name in its temporary's
 
 staged_output* registered[max_staged_outputs];
 volatile std::sig_atomic_t registered_count = 0;
@@ -30,7 +35,8 @@ bool guarded[guarded_count];
 
 extern "C" void remove_temporaries_and_end(int signal_number) {
     for (int i = 0; i < registered_count; ++i) {
-        if (registered[i]->temporary[0]) unlink(registered[i]->temporary);
+        if (registered[i]->temporary[0])
+            unlinkat(registered[i]->folder, registered[i]->temporary, 0);
     }
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);  // delivered once the handler returns
@@ -54,39 +60,17 @@ class signals_held {
     sigset_t old_;
 };
 
-bool copy_path(char (&into)[PATH_MAX], const char* from, std::size_t n) {
-    if (n >= PATH_MAX) return false;
-    std::memcpy(into, from, n);
-    into[n] = '\0';
-    return true;
+void close_folder(staged_output& output) {
+    if (output.folder >= 0) close(output.folder);
+    output.folder = -1;
 }
 
-// The length of `path`'s directory part, its last '/' included (0 for none).
-std::size_t directory_length(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
-}
-
-// Follows symbolic links at `target` until a name that is none (or is free); false on a loop,
-// a name too long or a failed stat. `status` is that of the file found; `exists` says whether
-// there is one.
-bool resolve_target(char (&target)[PATH_MAX], struct stat& status, bool& exists) {
-    for (int hop = 0; hop <= max_link_hops; ++hop) {
-        if (lstat(target, &status) != 0) {
-            exists = false;
-            return errno == ENOENT;
-        }
-        exists = true;
-        if (!S_ISLNK(status.st_mode)) return true;
-        char link[PATH_MAX];
-        ssize_t n = readlink(target, link, sizeof link);
-        if (n < 0 || n >= static_cast<ssize_t>(sizeof link)) return false;
-        std::size_t keep = link[0] == '/' ? 0 : directory_length(target);
-        if (keep + static_cast<std::size_t>(n) >= PATH_MAX) return false;
-        std::memmove(target + keep, link, static_cast<std::size_t>(n));
-        target[keep + static_cast<std::size_t>(n)] = '\0';
-    }
-    return false;
+// Null, with the failed call's errno (and the rule that refused, if one did) kept.
+std::FILE* refuse(staged_output& output, int error, const char* rule = nullptr) {
+    output.error = error;
+    output.rule = rule;
+    close_folder(output);
+    return nullptr;
 }
 
 // Six letters that no other run is likely to pick at the same moment.
@@ -105,92 +89,228 @@ void unique_letters(char* into) {
     into[6] = '\0';
 }
 
-// A new file ".NAME.XXXXXX" beside the target, opened for writing; its descriptor, or -1.
+void publish(staged_output& output) {
+    if (int n = registered_count; n < max_staged_outputs) {
+        registered[n] = &output;
+        registered_count = n + 1;
+    }
+}
+
+// A new file ".NAME.XXXXXX" beside the file, opened for writing; its descriptor, or -1.
 int create_temporary(staged_output& output, mode_t mode) {
-    std::size_t dir = directory_length(output.target);
-    const char* name = output.target + dir;
-    std::size_t kept = std::min(std::strlen(name), max_kept_name);
-    char path[PATH_MAX];
-    if (dir + kept + 9 >= PATH_MAX) return -1;
-    std::memcpy(path, output.target, dir);
-    char* at = path + dir;
+    std::size_t kept = std::min(std::strlen(output.name), max_kept_name);
+    char name[NAME_MAX + 1];
+    char* at = name;
     *at++ = '.';
-    std::memcpy(at, name, kept);
+    std::memcpy(at, output.name, kept);
     at += kept;
     *at++ = '.';
     for (int attempt = 0; attempt < 100; ++attempt) {
         unique_letters(at);
         signals_held held;
-        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        int fd =
+            openat(output.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
         }
-        copy_path(output.temporary, path, std::strlen(path));
-        if (int n = registered_count; n < max_staged_outputs) {
-            registered[n] = &output;
-            registered_count = n + 1;
-        }
+        std::memcpy(output.temporary, name, sizeof name);
+        publish(output);
         return fd;
     }
+    errno = EEXIST;
     return -1;
 }
 
-// The temporary for a target that exists (`status`) or not: with the target's permissions.
-std::FILE* open_temporary(staged_output& output, const struct stat* status) {
-    int fd = create_temporary(output, status ? 0600 : 0666);
-    if (fd < 0) return nullptr;
+// Gives the temporary the replaced file's owner and group, or its group alone, as far as the
+// run may: an ordinary user keeps the file his own. False only when the call failed otherwise.
+bool give_owner(int fd, const struct stat& replaced) {
+    if (replaced.st_uid == geteuid() && replaced.st_gid == getegid()) return true;
+    if (fchown(fd, replaced.st_uid, replaced.st_gid) == 0) return true;
+    if (errno != EPERM) return false;
+    return fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0 || errno == EPERM;
+}
+
+// The permission bits alone: a set-user-ID, set-group-ID or sticky bit would lend the
+// replaced file's powers to bytes that the log's author partly chose.
+bool give_mode(int fd, const struct stat& replaced) {
+    return fchmod(fd, replaced.st_mode & 0777) == 0;
+}
+
+// The temporary for a file that exists (`replaced`) or a free name.
+std::FILE* open_temporary(staged_output& output, const struct stat* replaced) {
+    int fd = create_temporary(output, replaced ? 0600 : 0666);
+    if (fd < 0) return refuse(output, errno);
     std::FILE* file = nullptr;
-    if (!status || fchmod(fd, status->st_mode & 07777) == 0) file = fdopen(fd, "wb");
+    if (!replaced || (give_owner(fd, *replaced) && give_mode(fd, *replaced)))
+        file = fdopen(fd, "wb");
     if (!file) {
+        int error = errno;
         close(fd);
         discard_staged(output);
+        return refuse(output, error);
     }
     return file;
 }
 
+// A character device is written as it stands, opened by its name without following a link, and
+// only when it is still the device that was found.
+std::FILE* open_device(staged_output& output, const struct stat& found) {
+    int fd = open_fd_never_waiting(output.folder, output.name,
+                                   O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return refuse(output, errno);
+    struct stat status;
+    std::FILE* file = nullptr;
+    int error = EAGAIN;  // another file took its name
+    if (fstat(fd, &status) != 0) {
+        error = errno;
+    } else if (S_ISCHR(status.st_mode) && status.st_rdev == found.st_rdev &&
+               status.st_ino == found.st_ino && status.st_dev == found.st_dev) {
+        file = fdopen(fd, "wb");
+        error = errno;
+    }
+    if (!file) {
+        close(fd);
+        return refuse(output, error);
+    }
+    close_folder(output);
+    return file;
+}
+
+// The bytes, the owner and the mode of a temporary on the disk, so that a crash soon after the
+// rename cannot leave an empty file, or one with another owner or mode, where the earlier stood.
+bool sync_staged(int fd) {
+    return fsync(fd) == 0;
+}
+
+// The identity of a folder, to lock folders in one order whoever runs.
+struct folder_key {
+    dev_t device;
+    ino_t inode;
+    int folder;
+    bool operator<(const folder_key& other) const {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
+    bool operator==(const folder_key& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+// Holds an advisory lock on each folder that outputs lie in, taken in the order of device and
+// inode so that two runs never wait on each other in a circle. A folder that cannot be opened
+// for reading, or locked, is left unlocked: the lock only orders runs that both take it.
+class folder_locks {
+  public:
+    folder_locks(staged_output* const outputs[], int count) {
+        folder_key keys[max_staged_outputs];
+        int found = 0;
+        for (int i = 0; i < count && found < max_staged_outputs; ++i) {
+            struct stat status;
+            if (!outputs[i]->temporary[0] || fstat(outputs[i]->folder, &status) != 0) continue;
+            keys[found++] = {status.st_dev, status.st_ino, outputs[i]->folder};
+        }
+        std::sort(keys, keys + found);
+        found = static_cast<int>(std::unique(keys, keys + found) - keys);
+        for (int i = 0; i < found; ++i)
+            lock(keys[i].folder);
+    }
+    ~folder_locks() {
+        for (int i = 0; i < held_; ++i)
+            close(locked_[i]);  // which lets go of its lock
+    }
+    folder_locks(const folder_locks&) = delete;
+    folder_locks& operator=(const folder_locks&) = delete;
+
+  private:
+    void lock(int folder) {
+        int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        int result;
+        do {
+            result = flock(fd, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            close(fd);
+            return;
+        }
+        locked_[held_++] = fd;
+    }
+
+    int locked_[max_staged_outputs];
+    int held_ = 0;
+};
+
 }  // namespace
 
 std::FILE* stage_output(staged_output& output, const char* name) {
+    output.folder = -1;
     output.temporary[0] = '\0';
     output.replaces = false;
-    if (!copy_path(output.target, name, std::strlen(name))) return nullptr;
-    struct stat status;
-    bool exists = false;
-    if (!resolve_target(output.target, status, exists)) return nullptr;
-    if (!exists) return open_temporary(output, nullptr);
-    // A character device is written as it stands.
-    if (S_ISCHR(status.st_mode))
-        return open_never_waiting(output.target, O_WRONLY | O_NOCTTY | O_CLOEXEC, "wb", false);
-    if (!S_ISREG(status.st_mode)) return nullptr;
+    output.error = 0;
+    output.rule = nullptr;
+    output_place place;
+    if (!find_output_place(place, name)) return refuse(output, place.error, place.rule);
+    output.folder = place.folder;
+    std::memcpy(output.name, place.name, sizeof place.name);
+    if (!place.exists) return open_temporary(output, nullptr);
+    const struct stat& status = place.status;
+    if (S_ISCHR(status.st_mode)) return open_device(output, status);
+    if (S_ISDIR(status.st_mode)) return refuse(output, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return refuse(output, EINVAL, "neither a regular file nor a character device");
+    // A file that its owner made read-only stays as it is, whoever runs: root may write anything.
+    if (!(status.st_mode & S_IWUSR)) return refuse(output, EACCES, read_only_rule);
     // Replacing what we may not write would pass over the owner's choice.
-    if (faccessat(AT_FDCWD, output.target, W_OK, AT_EACCESS) != 0) return nullptr;
+    if (faccessat(output.folder, output.name, W_OK, AT_EACCESS) != 0) return refuse(output, errno);
     output.replaces = true;
     return open_temporary(output, &status);
 }
 
 bool close_staged(staged_output& output, text_sink& sink) {
     bool good = sink_flush(sink);
-    // Without it a crash soon after the rename could leave an empty file where the earlier one
-    // stood; a new name has nothing to lose and is spared the wait.
-    if (good && output.temporary[0] && output.replaces && fsync(sink.fd) != 0) good = false;
-    return sink_close(sink) && good;
+    // A new name has nothing to lose and is spared the wait.
+    if (good && output.temporary[0] && output.replaces && !sync_staged(sink.fd)) {
+        output.error = errno;
+        good = false;
+    }
+    if (!sink_close(sink)) {
+        if (good) output.error = errno;
+        good = false;
+    }
+    return good;
 }
 
 bool commit_staged(staged_output& output) {
     if (!output.temporary[0]) return true;
     signals_held held;
-    bool moved = rename(output.temporary, output.target) == 0;
-    if (!moved) unlink(output.temporary);
+    bool moved = renameat(output.folder, output.temporary, output.folder, output.name) == 0;
+    if (!moved) {
+        output.error = errno;
+        unlinkat(output.folder, output.temporary, 0);
+    }
     output.temporary[0] = '\0';
+    close_folder(output);
     return moved;
 }
 
 void discard_staged(staged_output& output) {
-    if (!output.temporary[0]) return;
     signals_held held;
-    unlink(output.temporary);
+    if (output.temporary[0]) unlinkat(output.folder, output.temporary, 0);
     output.temporary[0] = '\0';
+    close_folder(output);
+}
+
+int commit_staged_set(staged_output* const outputs[], int count) {
+    folder_locks locks(outputs, count);
+    // Released before the locks: a signal held meanwhile ends the run with every lock let go.
+    signals_held held;
+    for (int i = 0; i < count; ++i) {
+        if (commit_staged(*outputs[i])) continue;
+        for (int rest = i + 1; rest < count; ++rest)
+            discard_staged(*outputs[rest]);
+        return i;
+    }
+    return count;
 }
 
 void guard_staged_outputs() {

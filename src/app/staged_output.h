@@ -1,6 +1,6 @@
 // Outputs replaced whole or not at all: each is written into a new temporary beside the file it
 // replaces, and the temporaries are renamed over their files only once the whole run has
-// succeeded. A signal that ends the run removes them first.
+// succeeded, all with the ending signals held. A signal that ends the run removes them first.
 #pragma once
 
 #include <climits>
@@ -13,32 +13,48 @@ namespace linkstat {
 // Most outputs one run stages at a time.
 inline constexpr int max_staged_outputs = 16;
 
+// The rule that refuses to replace a file that its owner made read-only.
+inline constexpr const char* read_only_rule = "read-only for its owner";
+
 struct staged_output {
-    char target[PATH_MAX];     // the file the temporary replaces: an output's name, or its link's
-                               // target
-    char temporary[PATH_MAX];  // "" when there is none: written directly, committed or discarded
-    bool replaces;             // the target exists: its bytes are what a crash must not lose
+    int folder;                    // the folder of the file it replaces, or -1
+    char name[NAME_MAX + 1];       // that file's name in the folder
+    char temporary[NAME_MAX + 1];  // "" when there is none: written directly, or done
+    bool replaces;                 // a file has the name: its bytes must not be lost
+    int error;                     // the errno of the call that refused or lost it, or 0
+    const char* rule;              // the rule that refused it, or null
 };
 
-// Output `name` opened for writing, or null with nothing changed. A regular file or a free name
-// gets a new temporary in the same directory, with the permissions of the file it replaces (a new
-// one 0666 less the umask); a symbolic link's target is what gets replaced. A character device is
-// written directly. Anything else (a directory, a FIFO, a socket), an existing file that we may not
-// write, and a directory where no temporary can be made fail.
+// Output `name` opened for writing, or null with nothing changed and `error` (and `rule`) set.
+// Links are followed only where the kernel's rule for sticky folders allows. A regular file or
+// a free name gets a new temporary in the same folder, with the owner, group and permission
+// bits of the file it replaces where the run may give them (never set-user-ID, set-group-ID
+// or sticky; a new one 0666 less the umask). A character device is written directly. Anything
+// else (a folder, a FIFO, a socket), a file that its owner made read-only or that we may not
+// write, and a folder where no temporary can be made fail.
 std::FILE* stage_output(staged_output& output, const char* name);
 
-// Flushes `sink` and closes it; a temporary that replaces a file has its bytes made durable first.
-// False when any write of the sink, the flush, the sync or the close failed.
+// Flushes `sink` and closes it; a temporary that replaces a file has its bytes, owner and mode
+// made durable first. False when any write of the sink, the flush, the sync or the close failed.
 bool close_staged(staged_output& output, text_sink& sink);
 
-// Renames the temporary over its target; false when the rename failed (the temporary is removed).
+// Renames the temporary over its file; false when the rename failed (the temporary is removed
+// and `error` set).
 bool commit_staged(staged_output& output);
 
-// Removes the temporary, if there is one.
+// Removes the temporary, if there is one, and lets go of the folder.
 void discard_staged(staged_output& output);
 
-// Catches SIGINT, SIGTERM and SIGHUP, unless they are ignored, so that they remove every temporary
-// of a staged output and then end the process as they would have.
+// Commits `outputs` in their order, each folder they lie in locked (flock, in the order of
+// device and inode, a folder that cannot be opened for reading left unlocked) and the ending
+// signals held until the last rename: a signal that comes then ends the run after it. The
+// first rename that fails stops the rest, which are discarded. The number committed: `count`
+// when all were.
+int commit_staged_set(staged_output* const outputs[], int count);
+
+// Catches every signal that would end the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL), unless it is ignored, so that it
+// removes every temporary of a staged output and then ends the process as it would have.
 void guard_staged_outputs();
 
 // Puts back the signal dispositions that guard_staged_outputs changed and forgets the outputs.

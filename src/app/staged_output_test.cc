@@ -80,8 +80,8 @@ TEST_F(StagedOutputTest, TheTargetChangesOnlyOnCommit) {
     auto output = std::make_unique<staged_output>();
 
     ASSERT_TRUE(write_staged(*output, "out.txt", "new bytes"));
-    EXPECT_EQ(std::string(output->target), at("a/b/real.txt"));
-    EXPECT_EQ(fs::path(output->temporary).parent_path(), dir_ / "a" / "b");
+    EXPECT_STREQ(output->name, "real.txt");
+    EXPECT_TRUE(fs::exists(dir_ / "a" / "b" / output->temporary)) << output->temporary;
     EXPECT_EQ(contents(at("a/b/real.txt")), "earlier");
     EXPECT_TRUE(commit_staged(*output));
 
