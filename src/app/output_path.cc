@@ -69,16 +69,17 @@ bool splice_link(walk_state& walk, const char* link, std::size_t length, std::si
     return true;
 }
 
-// Follows the link held by `link`, found in the walk's folder, whose name ended at `end`.
+// Follows the link held by `link` (closed here), found in the walk's folder, whose name ended
+// at `end`.
 bool follow_link(output_place& place, walk_state& walk, int& link, const struct stat& status,
                  std::size_t end) {
-    if (++walk.hops > max_link_hops) return close_fd(link), fail(place, walk, ELOOP);
-    if (!may_follow(walk.folder, status))
-        return close_fd(link), fail(place, walk, EACCES, foreign_link_rule);
+    bool allowed = may_follow(walk.folder, status);
     char text[PATH_MAX];
-    long length = read_link(link, text, sizeof text);
+    long length = allowed ? read_link(link, text, sizeof text) : -1;
     int error = errno;
     close_fd(link);
+    if (++walk.hops > max_link_hops) return fail(place, walk, ELOOP);
+    if (!allowed) return fail(place, walk, EACCES, foreign_link_rule);
     if (length < 0) return fail(place, walk, error);
     if (length == 0) return fail(place, walk, ENOENT);
     if (length >= static_cast<long>(sizeof text) ||
@@ -89,6 +90,33 @@ bool follow_link(output_place& place, walk_state& walk, int& link, const struct 
         walk.folder = open_start(true);
         if (walk.folder < 0) return fail(place, walk, errno);
     }
+    return true;
+}
+
+// The next name of the walk into `name`, and where it ends; 0, or the errno that refuses it.
+int next_name(walk_state& walk, char (&name)[NAME_MAX + 1], std::size_t& end) {
+    while (walk.rest[walk.at] == '/')
+        ++walk.at;
+    // A path that ends in a slash names a folder, which no output can be.
+    if (!walk.rest[walk.at]) return EISDIR;
+    end = walk.at;
+    while (walk.rest[end] && walk.rest[end] != '/')
+        ++end;
+    if (end - walk.at > NAME_MAX) return ENAMETOOLONG;
+    std::memcpy(name, walk.rest + walk.at, end - walk.at);
+    name[end - walk.at] = '\0';
+    return 0;
+}
+
+// The walk's end: `name` in its folder, which `step` (or -1 for a free name) opened.
+bool found(output_place& place, walk_state& walk, const char (&name)[NAME_MAX + 1], int& step,
+           const struct stat& status) {
+    place.folder = walk.folder;
+    walk.folder = -1;
+    std::memcpy(place.name, name, sizeof name);
+    place.exists = step >= 0;
+    if (place.exists) place.status = status;
+    close_fd(step);
     return true;
 }
 
@@ -107,23 +135,12 @@ bool find_output_place(output_place& place, const char* path) {
     walk.folder = open_start(path[0] == '/');
     if (walk.folder < 0) return fail(place, walk, errno);
     for (;;) {
-        while (walk.rest[walk.at] == '/')
-            ++walk.at;
-        // A path that ends in a slash names a folder, which no output can be.
-        if (!walk.rest[walk.at]) return fail(place, walk, EISDIR);
-        std::size_t end = walk.at;
-        while (walk.rest[end] && walk.rest[end] != '/')
-            ++end;
-        if (end - walk.at > NAME_MAX) return fail(place, walk, ENAMETOOLONG);
         char name[NAME_MAX + 1];
-        std::memcpy(name, walk.rest + walk.at, end - walk.at);
-        name[end - walk.at] = '\0';
+        std::size_t end = 0;
+        if (int error = next_name(walk, name, end)) return fail(place, walk, error);
         bool last = walk.rest[end] == '\0';
-
         int step = open_step(walk.folder, name);
-        if (step < 0) {
-            if (errno != ENOENT || !last) return fail(place, walk, errno);
-        }
+        if (step < 0 && (errno != ENOENT || !last)) return fail(place, walk, errno);
         struct stat status;
         if (step >= 0 && !status_of(step, status)) {
             int error = errno;
@@ -132,20 +149,16 @@ bool find_output_place(output_place& place, const char* path) {
         }
         if (step >= 0 && S_ISLNK(status.st_mode)) {
             if (!follow_link(place, walk, step, status, end)) return false;
-            continue;
-        }
-        if (last) {
-            place.folder = walk.folder;
-            std::memcpy(place.name, name, sizeof name);
-            place.exists = step >= 0;
-            if (place.exists) place.status = status;
+        } else if (last) {
+            return found(place, walk, name, step, status);
+        } else if (!S_ISDIR(status.st_mode)) {
             close_fd(step);
-            return true;
+            return fail(place, walk, ENOTDIR);
+        } else {
+            close_fd(walk.folder);
+            walk.folder = step;
+            walk.at = end;
         }
-        if (!S_ISDIR(status.st_mode)) return close_fd(step), fail(place, walk, ENOTDIR);
-        close_fd(walk.folder);
-        walk.folder = step;
-        walk.at = end;
     }
 }
 

@@ -73,9 +73,10 @@ TEST_F(StagedOutputTest, TheTargetChangesOnlyOnCommit) {
     fs::create_directories(dir_ / "a" / "b");
     make_file(at("a/b/real.txt"), "earlier");
     fs::permissions(at("a/b/real.txt"), fs::perms(0640));
-    // A chain of relative links, each read from its own directory.
+    // A chain of links, each read from its own directory, through a linked folder too.
     fs::create_symlink("b/real.txt", dir_ / "a" / "hop");
-    fs::create_symlink("a/hop", dir_ / "out.txt");
+    fs::create_symlink(dir_ / "a", dir_ / "folder");
+    fs::create_symlink("folder/hop", dir_ / "out.txt");
     const std::set<std::string> before = names();
     auto output = std::make_unique<staged_output>();
 
