@@ -351,7 +351,8 @@ TEST_F(PageInBrowser, LinesBreakWhereAnEndIsSilentForMoreThanAMinute) {
 
 // A probe that opens every chart's table of numbers, then writes down the colour scheme, the
 // paper's colour, whether the canvases took the style sheet's colours, the ends' dashes, the
-// tables' rows, how far the page is wider than the window and which time labels are cut.
+// tables' rows, how far the page is wider than the window, which time labels are cut and how
+// the charts are drawn for printing.
 const std::string look_probe = R"js(<script>
 (function () {
   var body = document.body, charts = window.linkstatCharts, root = document.documentElement;
@@ -387,6 +388,14 @@ const std::string look_probe = R"js(<script>
       });
     });
     body.setAttribute("data-cut", cut.join(" ") || "none");
+    // Printing draws every chart again on light paper, at the paper's width, then back.
+    var paper = css("--paper");
+    window.dispatchEvent(new Event("beforeprint"));
+    var printed = charts[0];
+    body.setAttribute("data-print", css("--paper") + " " + printed.width + " " +
+                      String(printed.series[1].stroke(printed, 1) === css("--series-0")));
+    window.dispatchEvent(new Event("afterprint"));
+    body.setAttribute("data-after-print", String(css("--paper") === paper && charts.length === 9));
   }, 100);
 })();
 </script>
@@ -440,6 +449,9 @@ TEST_F(PageInBrowser, FollowsDarkModeAndGivesEachChartsNumbersAtEveryWidth) {
         EXPECT_EQ(attribute(body, "data-first-row"), "23:30:00|2|");
         EXPECT_EQ(attribute(body, "data-overflow"), "0") << body;
         EXPECT_EQ(attribute(body, "data-cut"), "none");
+        EXPECT_EQ(attribute(body, "data-print"), "#fff 680 true");
+        EXPECT_EQ(attribute(body, "data-after-print"), "true");
+        EXPECT_EQ(attribute(body, "data-errors"), "<none>");
     }
 }
 

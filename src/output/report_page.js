@@ -233,7 +233,11 @@
     var opts = chartOptions(title, unit, built, size, colours);
     if (extra) extra(opts);
     var chartData = [joined[0]].concat(built.columns.map(function (c) { return joined[c]; }));
-    charts.push(new uPlot(opts, chartData, section));
+    var chart = new uPlot(opts, chartData, section);
+    chart.ctx.canvas.setAttribute("role", "img");
+    chart.ctx.canvas.setAttribute("aria-label", "Chart of " + heading.textContent +
+                                  "; its numbers are in the table below it.");
+    charts.push(chart);
     addTable(section, heading.textContent, built, chartData);
   }
 
