@@ -84,8 +84,10 @@ TEST(CommandLine, HelpAndVersionPrintAndTouchNothing) {
     run_result help = run_linkstat(dir, "", {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: linkstat [--html] [-j N] [LOG]\n", 0), 0u) << help.out;
-    for (const char* option : {"--html", "-h, --help", "--version", "--"})
+    EXPECT_EQ(help.out.rfind("Usage: linkstat [--html] [--my CALL] [-j N] [LOG]\n", 0), 0u)
+        << help.out;
+    for (const char* option :
+         {"--html", "--my=CALL", "--since=DATE", "--until=DATE", "-h, --help", "--version", "--"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     struct print_case {

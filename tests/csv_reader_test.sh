@@ -27,7 +27,7 @@ with open(sys.argv[1], newline="", encoding="latin-1") as f:
 names = sys.argv[2:]
 header, body = rows[0], rows[1:]
 problems = []
-if header[:2] != ["log", "end"] or header[-1] != "status":
+if header[:2] != ["log", "end"] or "status" not in header:
     problems.append("header %r" % header)
 if len(body) != 2 * len(names):
     problems.append("%d rows for %d logs" % (len(body), len(names)))
@@ -38,7 +38,7 @@ for i, row in enumerate(body):
         problems.append("row %d names %r, not %r" % (i + 1, row[0], names[i // 2]))
 if raw.count("\r\n") != len(rows) + sum(n.count("\r\n") for n in names) * 2:
     problems.append("not every line ends in CR LF")
-statuses = [row[-1] for row in body]
+statuses = [row[header.index("status")] for row in body]
 if statuses != ["ok"] * 10 + ["not enough data"] * 2 + ["cannot open"] * 2:
     problems.append("statuses %r" % statuses)
 for p in problems:

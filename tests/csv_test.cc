@@ -20,8 +20,10 @@ namespace fs = std::filesystem;
 
 using row = std::vector<std::string>;
 
-constexpr std::size_t column_count = 31;
-constexpr std::size_t status_column = column_count - 1;
+constexpr std::size_t column_count = 33;
+constexpr std::size_t status_column = 30;
+constexpr std::size_t date_column = 31;
+constexpr std::size_t date_source_column = 32;
 
 // An RFC 4180 reader, strict: quotes only around a whole field, every line ended by CR LF.
 std::vector<row> read_csv(const std::string& text) {
@@ -115,6 +117,14 @@ row counted_columns(const row& r) {
     row columns = {r[3]};
     columns.insert(columns.end(), r.begin() + 7, r.begin() + status_column);
     return columns;
+}
+
+// A file's row as standard input's: its name "-" and no date.
+row as_standard_input(row r) {
+    r[0] = "-";
+    r[date_column].clear();
+    r[date_source_column].clear();
+    return r;
 }
 
 // A log of reports from both ends, shaped by `shift`.
@@ -264,9 +274,7 @@ TEST(CsvTable, CellsThatBeginAsFormulasGetAQuote) {
     const row& input = rows[2 * cases.size()];
     EXPECT_EQ(input[0], "-");
     EXPECT_EQ(input[2], "'=1+1");
-    row first = rows[0];
-    first[0] = "-";
-    EXPECT_EQ(input, first);
+    EXPECT_EQ(input, as_standard_input(rows[0]));
 }
 
 TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
@@ -346,9 +354,7 @@ TEST(CsvTable, StandardInputIsALogAndIsReadOnce) {
     std::vector<row> input_rows = table_rows(from_input.out);
     ASSERT_EQ(input_rows.size(), 4u);
     for (int end = 0; end < 2; ++end) {
-        row expected = file_rows[end];
-        expected[0] = "-";
-        EXPECT_EQ(input_rows[end], expected);
+        EXPECT_EQ(input_rows[end], as_standard_input(file_rows[end]));
         // The second "-" finds the input at its end: a log without reports.
         EXPECT_EQ(input_rows[2 + end][3], "0");
         EXPECT_EQ(input_rows[2 + end][status_column], "not enough data");
@@ -367,11 +373,8 @@ TEST(CsvTable, APipeOnStandardInputIsReadToItsEnd) {
     std::vector<row> file_rows = table_rows(from_file.out);
     std::vector<row> piped_rows = table_rows(read_file(out));
     ASSERT_EQ(piped_rows.size(), 2u);
-    for (int end = 0; end < 2; ++end) {
-        row expected = file_rows[end];
-        expected[0] = "-";
-        EXPECT_EQ(piped_rows[end], expected);
-    }
+    for (int end = 0; end < 2; ++end)
+        EXPECT_EQ(piped_rows[end], as_standard_input(file_rows[end]));
     EXPECT_EQ(piped_rows[0][3], "3000");
 }
 
@@ -469,6 +472,158 @@ TEST(CsvTable, MemoryGrowsWithTheWorkersNotWithTheLogs) {
     if (few < 0) GTEST_SKIP() << "GNU time (/usr/bin/time) is not installed";
     long many = peak(200);
     EXPECT_LT(many - few, 1024) << "peak " << few << " KiB for 4 logs, " << many << " KiB for 200";
+}
+
+}  // namespace
+}  // namespace linkstat_test
+
+namespace linkstat_test {
+namespace {
+
+// The TZ of the runs started while it lives, put back after.
+class time_zone {
+  public:
+    explicit time_zone(const char* tz) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("TZ", tz, 1);
+    }
+    ~time_zone() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+    }
+
+  private:
+    bool had_;
+    std::string old_;
+};
+
+void touch(const fs::path& path, const std::string& when) {
+    std::string command = "TZ=UTC0 touch -d '" + when + "' " + shell_quote(path.string());
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The date and its source of each log's MY row.
+std::vector<std::string> dates_of(const std::string& table) {
+    std::vector<std::string> dates;
+    std::vector<row> rows = table_rows(table);
+    for (std::size_t i = 0; i < rows.size(); i += 2)
+        dates.push_back(rows[i][date_column] + " " + rows[i][date_source_column]);
+    return dates;
+}
+
+TEST(CsvTable, DatesComeFromTheOwnNameElseTheModificationTimeInTheLocalZone) {
+    scratch_dir dir;
+    const std::string log = small_log(40, 0);
+    fs::create_directory(dir.at("2026-10-10"));
+    write_file(dir.at("st_2026-11-03.log"), log);
+    write_file(dir.at("st20261104.log"), log);
+    write_file(dir.at("2026-10-10/plain.log"), log);  // a folder's date does not count
+    write_file(dir.at("midnight.log"), read_file(source_path("examples/midnight.log")));
+    touch(dir.at("2026-10-10/plain.log"), "2026-12-01 23:30:00");
+    // The session crossed midnight: it started the day before its end.
+    touch(dir.at("midnight.log"), "2026-12-02 00:40:00");
+    const std::vector<std::string> args = {"--csv",          "st_2026-11-03.log",
+                                           "st20261104.log", "2026-10-10/plain.log",
+                                           "midnight.log",   "-"};
+    struct test_case {
+        const char* tz;
+        std::string plain, midnight;
+    };
+    const std::vector<test_case> cases = {
+        {"UTC0", "2026-12-01 mtime", "2026-12-01 mtime"},
+        {"CET-1", "2026-12-02 mtime", "2026-12-01 mtime"},
+        {"EST+5", "2026-12-01 mtime", "2026-11-30 mtime"},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        time_zone zone(c.tz);
+        run_result run = run_linkstat_redirected(dir, "/dev/null", args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(dates_of(run.out), (std::vector<std::string>{"2026-11-03 name", "2026-11-04 name",
+                                                               c.plain, c.midnight, " "}));
+    }
+}
+
+TEST(CsvTable, SinceAndUntilPickSessionsByTheirDate) {
+    scratch_dir dir;
+    const std::vector<std::string> names = {"a_2026-11-30.log", "b_2026-12-01.log",
+                                            "c_2026-12-02.log", "d_2026-12-03.log"};
+    std::vector<std::string> args = {"--csv", "--since", "2026-12-01", "--until", "2026-12-02"};
+    for (const std::string& name : names) {
+        write_file(dir.at(name), small_log(40, 0));
+        args.push_back(name);
+    }
+    args.push_back("gone_2026-01-01.log");  // a failure is listed whatever its date
+    run_result run = run_linkstat(dir, "", args);
+    EXPECT_EQ(run.status, 1);
+    std::vector<row> rows = table_rows(run.out);
+    std::vector<std::string> logs;
+    for (std::size_t i = 0; i < rows.size(); i += 2)
+        logs.push_back(rows[i][0]);
+    EXPECT_EQ(logs, (std::vector<std::string>{"b_2026-12-01.log", "c_2026-12-02.log",
+                                              "gone_2026-01-01.log"}));
+    run_result undated =
+        run_linkstat_redirected(dir, dir.at(names[0]), {"--csv", "--since", "2026-01-01", "-"});
+    EXPECT_EQ(undated.status, 0);
+    EXPECT_EQ(table_rows(undated.out).size(), 0u) << "standard input has no date to pick it by";
+}
+
+// The log with its first two reports swapped: the far end's comes first, and each end's own
+// reports keep their order.
+std::string far_end_first(const std::string& log) {
+    std::size_t first = log.find("\r\n") + 2;  // after the comment line
+    std::size_t second = log.find("\r\n", first) + 2;
+    std::size_t third = log.find("\r\n", second) + 2;
+    return log.substr(0, first) + log.substr(second, third - second) +
+           log.substr(first, second - first) + log.substr(third);
+}
+
+TEST(CsvTable, MyNamesTheMyEndInTheTableAndTheSingleRun) {
+    scratch_dir dir;
+    const std::string log = small_log(60, 0);  // DL1ABC reports first
+    write_file(dir.at("whole.log"), log);
+    write_file(dir.at("swapped.log"), far_end_first(log));
+    run_result plain = run_linkstat(dir, "", {"--csv", "whole.log", "swapped.log"});
+    run_result mine = run_linkstat(dir, "", {"--csv", "--my", "DL1ABC", "swapped.log"});
+    run_result absent = run_linkstat(dir, "", {"--csv", "--my", "K0NONE", "whole.log"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(mine.status, 0) << mine.err;
+    std::vector<row> plain_rows = table_rows(plain.out);
+    std::vector<row> my_rows = table_rows(mine.out);
+    ASSERT_EQ(plain_rows.size(), 4u);
+    ASSERT_EQ(my_rows.size(), 2u);
+    EXPECT_EQ(plain_rows[2][2], "W1XYZ") << "without --my the first report names MY";
+    for (int end = 0; end < 2; ++end) {
+        row expected = plain_rows[end];
+        expected[0] = "swapped.log";
+        EXPECT_EQ(my_rows[end], expected);
+    }
+    std::vector<row> absent_rows = table_rows(absent.out);
+    ASSERT_EQ(absent_rows.size(), 2u);
+    EXPECT_EQ(absent_rows[0][2], "K0NONE");
+    EXPECT_EQ(absent_rows[0][3], "0");
+    EXPECT_EQ(absent_rows[1][2], "DL1ABC");
+    EXPECT_EQ(absent_rows[0][status_column], "not enough data");
+
+    // The single run's files of the swapped log with --my are those of the whole log without.
+    scratch_dir whole, swapped;
+    write_file(whole.at("LOG"), log);
+    write_file(swapped.at("LOG"), far_end_first(log));
+    run_result a = run_linkstat(whole, "", {"LOG"});
+    run_result b = run_linkstat(swapped, "", {"--my", "DL1ABC", "LOG"});
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(undated(b.out), undated(a.out));
+    std::map<std::string, std::string> a_files = undated_files_in(whole.run());
+    std::map<std::string, std::string> b_files = undated_files_in(swapped.run());
+    a_files.erase("LOG");
+    b_files.erase("LOG");
+    EXPECT_EQ(a_files.size(), 10u);
+    EXPECT_EQ(b_files, a_files);
 }
 
 }  // namespace

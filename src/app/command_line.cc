@@ -11,6 +11,8 @@
 #include "app/csv_run.h"
 #include "app/failure_messages.h"
 #include "app/run.h"
+#include "input/session_date.h"
+#include "input/station_discovery.h"
 
 namespace linkstat {
 namespace {
@@ -61,10 +63,41 @@ void set_jobs(options& o, const char* argument) {
     o.jobs = jobs;
 }
 
+void set_my_call(options& o, const char* argument) {
+    if (!valid_my_call(argument)) {
+        fail(o,
+             std::string("the call of --my must have 1 to 9 characters, not '") + argument + "'");
+        return;
+    }
+    o.my_call = argument;
+}
+
+// A period's end: a real date as YYYY-MM-DD.
+void set_day(options& o, const char* argument, const char* name, bool& given, civil_day& day) {
+    if (!read_date_argument(argument, day)) {
+        fail(o,
+             std::string("the date of --") + name + " must be YYYY-MM-DD, not '" + argument + "'");
+        return;
+    }
+    given = true;
+}
+
+void set_since(options& o, const char* argument) {
+    set_day(o, argument, "since", o.since_given, o.since);
+}
+
+void set_until(options& o, const char* argument) {
+    set_day(o, argument, "until", o.until_given, o.until);
+}
+
 constexpr option_row option_table[] = {
     {'\0', "html", nullptr, nullptr, "also write BASE.html, the summary and charts in one page",
      page_output_bit},
     {'\0', "csv", nullptr, ask_csv, "write a table of every LOG on standard output, no file"},
+    {'\0', "my", "CALL", set_my_call, "CALL is the MY end; the HS end is the first other call"},
+    {'\0', "since", "DATE", set_since,
+     "with --csv: only sessions dated DATE (YYYY-MM-DD) or later"},
+    {'\0', "until", "DATE", set_until, "with --csv: only sessions dated DATE or earlier"},
     {'j', "jobs", "N", set_jobs,
      "worker threads (default: one per processor, for one log at most 8)"},
     {'h', "help", nullptr, ask_help, "show this help and exit"},
@@ -138,14 +171,16 @@ std::string usage_names(const option_row& row) {
 }
 
 constexpr const char* usage_head =
-    "Usage: linkstat [--html] [-j N] [LOG]\n"
-    "       linkstat --csv [-j N] LOG...\n"
+    "Usage: linkstat [--html] [--my CALL] [-j N] [LOG]\n"
+    "       linkstat --csv [--my CALL] [--since DATE] [--until DATE] [-j N] LOG...\n"
     "       linkstat -h | --help | --version\n"
     "Writes the statistics of the CLOVER status log LOG and its two data files beside LOG,\n"
     "and its gnuplot scripts into the current directory; asks for LOG when it is not given.\n"
     "Each output is replaced only once the whole run has succeeded; a failed run leaves\n"
     "every earlier output as it was. With --csv, writes one CSV row per link end of each\n"
-    "LOG instead, and no file ('-' is standard input).\n";
+    "LOG instead, and no file ('-' is standard input).\n"
+    "A session's date is the first YYYY-MM-DD or YYYYMMDD in its log's own name, else the\n"
+    "local date (TZ) of the log's modification time, less a day for each midnight it crossed.\n";
 
 // The head, then one line for each option, the names in one column.
 std::string build_usage() {
@@ -197,6 +232,10 @@ options parse_command_line(int argc, const char* const* argv) {
             fail(o, std::string("--csv writes no file, so not with --") + row.long_name);
             return o;
         }
+    }
+    if (!o.csv && (o.since_given || o.until_given)) {
+        fail(o, "--since and --until pick sessions of --csv");
+        return o;
     }
     if (o.csv && o.logs.empty()) {
         fail(o, "--csv needs at least one log");

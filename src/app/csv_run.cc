@@ -3,7 +3,10 @@
 // the calling thread writes its rows in argument order.
 #include "app/csv_run.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -39,8 +42,8 @@ bool is_standard_input(const char* name) {
 }
 
 // The facts of a log with no report at all.
-void no_reports(log_table_facts& facts) {
-    reset_link_stations(facts.stations);
+void no_reports(log_table_facts& facts, const link_stations& start) {
+    facts.stations = start;
     for (link_totals& totals : facts.totals)
         reset_link_totals(totals);
     for (data_file_times& times : facts.times)
@@ -48,19 +51,24 @@ void no_reports(log_table_facts& facts) {
     facts.status = log_status::not_enough_data;
 }
 
-// One log's place between its worker and the writer: its facts, and why it could not be read.
+// One log's place between its worker and the writer: its facts, why it could not be read, and
+// what the calling thread needs to date it, which only one thread may do.
 struct log_slot {
     log_table_facts facts;
     read_failure why;
+    bool has_mtime;
+    std::time_t mtime;
 };
 
 // Reads the log `name`; standard input only where `reads_input` (its first "-"), a later "-"
 // finding it already at its end.
-void read_named_log(const char* name, bool reads_input, log_slot& slot) {
+void read_named_log(const char* name, bool reads_input, const link_stations& start,
+                    log_slot& slot) {
     log_table_facts& facts = slot.facts;
     std::FILE* log = nullptr;
+    slot.has_mtime = false;
     if (is_standard_input(name)) {
-        if (!reads_input) return no_reports(facts);
+        if (!reads_input) return no_reports(facts, start);
         log = stdin;
     } else {
         std::string fname;
@@ -69,9 +77,12 @@ void read_named_log(const char* name, bool reads_input, log_slot& slot) {
             facts.status = log_status::cannot_open;
             return;
         }
+        struct stat status;
+        slot.has_mtime = fstat(fileno(log), &status) == 0;
+        slot.mtime = slot.has_mtime ? status.st_mtime : 0;
     }
     status_reader& reader = worker_reader();
-    read_log_facts(reader, log, facts);
+    read_log_facts(reader, log, start, facts);
     slot.why = reader.source.why;
     if (log != stdin) std::fclose(log);
 }
@@ -92,12 +103,14 @@ void report_failed_log(std::FILE* errors, const char* name, const log_slot& slot
 
 }  // namespace
 
-void read_log_facts(status_reader& reader, std::FILE* log, log_table_facts& facts) {
-    no_reports(facts);
+void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& start,
+                    log_table_facts& facts) {
+    no_reports(facts, start);
     open_status_reader(reader, log);
     data_file ends[link_end_count] = {{{}, nullptr, {}}, {{}, nullptr, {}}};
     link_stations& stations = facts.stations;
     kept_report first;
+    bool first_waits = false;
     status_record record;
     // The first report waits until the second names the HS end, then goes first: the order
     // in which two passes, one to find the ends and one from the top, would count them.
@@ -106,18 +119,35 @@ void read_log_facts(status_reader& reader, std::FILE* log, log_table_facts& fact
         int named = note_link_station(stations, record);
         if (named == MY) {
             first.keep(record);
+            first_waits = true;
             continue;
         }
-        if (named == HS) route_report(first.record, stations, facts.totals, ends);
+        if (named == HS && first_waits) route_report(first.record, stations, facts.totals, ends);
         route_report(record, stations, facts.totals, ends);
     }
     for (int end = MY; end < link_end_count; ++end)
         facts.times[end] = ends[end].times;
+    // The single run counts nothing of a log whose HS end never reports; nor does the table,
+    // though with --my the MY end's reports were routed as they came.
+    if (!both_stations_found(stations)) {
+        link_stations found = stations;
+        no_reports(facts, start);
+        facts.stations = found;
+    }
     check_log_unchanged(reader.source);
     if (reader.source.failed)
         facts.status = log_status::cannot_read;
     else if (estimate_links(facts.totals, facts.estimates))
         facts.status = log_status::ok;
+}
+
+bool log_in_period(const options& o, const log_table_facts& facts) {
+    if (facts.status == log_status::cannot_open || facts.status == log_status::cannot_read)
+        return true;
+    if (!o.since_given && !o.until_given) return true;
+    if (facts.date.source == date_source::none) return false;
+    return (!o.since_given || facts.date.day >= o.since) &&
+           (!o.until_given || facts.date.day <= o.until);
 }
 
 int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
@@ -129,6 +159,7 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     if (workers == 0) workers = 1;
     std::size_t slots = 4 * workers;
     std::vector<log_slot> in_flight(slots);
+    const link_stations start = starting_stations(opts.my_call);
     std::size_t input_reader = count;
     for (std::size_t i = 0; i < count && input_reader == count; ++i)
         if (is_standard_input(logs[i])) input_reader = i;
@@ -140,15 +171,17 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     run_ordered(
         static_cast<int>(workers), count, slots,
         [&](std::size_t item, std::size_t slot) {
-            read_named_log(logs[item], item == input_reader, in_flight[slot]);
+            read_named_log(logs[item], item == input_reader, start, in_flight[slot]);
         },
         [&](std::size_t item, std::size_t slot) {
-            const log_table_facts& log = in_flight[slot].facts;
+            log_table_facts& log = in_flight[slot].facts;
+            log.date = date_session(logs[item], in_flight[slot].has_mtime, in_flight[slot].mtime,
+                                    days_crossed(log));
             if (log.status == log_status::cannot_open || log.status == log_status::cannot_read) {
                 report_failed_log(errors, logs[item], in_flight[slot]);
                 status = 1;
             }
-            write_csv_rows(*table, logs[item], log);
+            if (log_in_period(opts, log)) write_csv_rows(*table, logs[item], log);
             return !table->failed;
         });
     if (!sink_flush(*table)) {

@@ -19,12 +19,12 @@ using test_support::log_file;
 using test_support::log_reader;
 
 // What the single run learns of the log: its two passes over the same reader.
-log_table_facts two_pass_facts(status_reader& reader) {
+log_table_facts two_pass_facts(status_reader& reader, const char* my_call) {
     log_table_facts facts{};
     data_file ends[link_end_count] = {{{}, nullptr, {}}, {{}, nullptr, {}}};
     for (link_totals& totals : facts.totals)
         reset_link_totals(totals);
-    reset_link_stations(facts.stations);
+    facts.stations = starting_stations(my_call);
     discover_link_stations(reader, facts.stations);
     rewind_status_reader(reader);
     if (both_stations_found(facts.stations))
@@ -50,6 +50,7 @@ TEST(ReadLogFacts, CountsWhatTheTwoPassesCount) {
     struct test_case {
         const char* what;
         std::string log;
+        const char* my_call = nullptr;  // --my
     };
     const std::vector<test_case> cases = {
         {"empty", ""},
@@ -62,16 +63,20 @@ TEST(ReadLogFacts, CountsWhatTheTwoPassesCount) {
         {"the first call again second", a + a + b + b + a2},
         {"times past midnight", a + b + a2 + b2 + a2 + b2},
         {"a Ctrl-Z ends the log", a + b + a2 + b2 + "\x1a" + a + a + a},
+        {"--my: the far end reports first", a + b + a2 + b2, "W1XYZ"},
+        {"--my: the given call's reports before any other", b + b + x + a + b2 + a2, "W1XYZ"},
+        {"--my: a call that never reports", a + b + a2 + b2, "K0NONE"},
+        {"--my: only the given call reports", b + b2, "W1XYZ"},
     };
     log_reader reference;
     auto reader = std::make_unique<status_reader>();
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.what);
-        log_table_facts expected = two_pass_facts(reference.open(c.log));
+        log_table_facts expected = two_pass_facts(reference.open(c.log), c.my_call);
         std::FILE* file = log_file(c.log);
         ASSERT_NE(file, nullptr);
         log_table_facts got{};
-        read_log_facts(*reader, file, got);
+        read_log_facts(*reader, file, starting_stations(c.my_call), got);
         std::fclose(file);
 
         EXPECT_EQ(got.status, expected.status);
@@ -93,7 +98,7 @@ TEST(ReadLogFacts, AReadErrorIsCannotRead) {
     ASSERT_NE(log.file(), nullptr);
     auto reader = std::make_unique<status_reader>();
     log_table_facts facts{};
-    read_log_facts(*reader, log.file(), facts);
+    read_log_facts(*reader, log.file(), starting_stations(nullptr), facts);
     EXPECT_EQ(facts.status, log_status::cannot_read);
 }
 

@@ -2,6 +2,7 @@
 // command line that fills it, so that a driver never needs the parser.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct options {
     unsigned optional_outputs = 0;  // optional_output bits: --html adds the report page
     bool csv = false;               // one table of all the logs on standard output, no file
     int jobs = 0;                   // logs read at once; 0 for one per available processor
+    const char* my_call = nullptr;  // --my: the MY end's call, else the first report's
+    bool since_given = false;       // --since: sessions from this day on
+    bool until_given = false;       // --until: sessions up to this day
+    std::int32_t since = 0;         // days from 1970-01-01
+    std::int32_t until = 0;
 };
 
 }  // namespace linkstat

@@ -32,7 +32,8 @@ static_assert(int{my_data_output} + int{HS} == int{his_data_output});
 
 struct run_state {
     std::FILE* errors;
-    int jobs;  // workers asked for; 0 for the default
+    int jobs;             // workers asked for; 0 for the default
+    const char* my_call;  // --my, or null
     text_sink console;
     std::string fname0;
     std::FILE* input = nullptr;
@@ -239,7 +240,7 @@ int run_passes(run_state& run) {
     }
     for (link_totals& totals : run.totals)
         reset_link_totals(totals);
-    reset_link_stations(run.stations);
+    run.stations = starting_stations(run.my_call);
     if (run.optional_outputs & page_output_bit) {
         run.series = std::make_unique<report_series[]>(link_end_count);
         for (int end = MY; end < link_end_count; ++end)
@@ -275,6 +276,7 @@ int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
     run->errors = errors;
     run->jobs = opts.jobs;
     run->optional_outputs = opts.optional_outputs;
+    run->my_call = opts.my_call;
     open_sink(run->console, console, false);
 
     switch (take_log_name(*run, name_input, log_name)) {

@@ -11,10 +11,12 @@ enum link_end { MY, HS, link_end_count };
 // Each end's name as the outputs print it.
 inline constexpr const char* link_end_names[link_end_count] = {"MY", "HS"};
 
-// The two calls and whether each was found; a call not found is empty text.
+// The two calls and whether each was found; a call not found is empty text. With `my_given`
+// (--my), the MY call was given before the log was read, and the HS end is the first other call.
 struct link_stations {
     padded_field call[link_end_count];
     bool call_found[link_end_count];
+    bool my_given;
 };
 
 // Clears both calls and both found flags.

@@ -2,13 +2,34 @@
 // reports, so nothing about the calls themselves is checked.
 #include "input/station_discovery.h"
 
+#include <cstring>
+
 namespace linkstat {
+
+bool valid_my_call(std::string_view call) {
+    return !call.empty() && call.size() <= field_capacity;
+}
+
+link_stations starting_stations(const char* call) {
+    link_stations stations{};
+    if (!call) return stations;
+    char text[short_field_bytes] = {};
+    std::size_t len = std::strlen(call);
+    if (len > field_capacity) len = field_capacity;
+    std::memcpy(text, call, len);
+    stations.call[MY] = pad_field({text, static_cast<unsigned char>(len)});
+    stations.call_found[MY] = true;
+    stations.my_given = true;
+    return stations;
+}
 
 int note_link_station(link_stations& stations, const status_record& record) {
     int end = MY;
     while (end < link_end_count && stations.call_found[end])
         ++end;
     if (end == link_end_count) return end;
+    if (stations.my_given && same_padded(pad_field(record.fields[secondstr]), stations.call[MY]))
+        return link_end_count;
     stations.call[end] = pad_field(record.fields[secondstr]);
     stations.call_found[end] = true;
     return end;

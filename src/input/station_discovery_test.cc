@@ -30,9 +30,9 @@ const std::string short_line = "120000 DL1ABC QPSM 1 2\r\n";
 
 class StationDiscoveryTest : public testing::Test {
   protected:
-    void discover(const std::string& log) {
+    void discover(const std::string& log, const char* my_call = nullptr) {
         log_.open(log);
-        reset_link_stations(stations_);
+        stations_ = starting_stations(my_call);
         discover_link_stations(log_.reader(), stations_);
     }
 
@@ -52,6 +52,7 @@ struct discovery_case {
     std::string my;
     bool hs_found;
     std::string hs;
+    const char* my_call = nullptr;  // --my
 };
 
 TEST_F(StationDiscoveryTest, TakesTheCallsOfTheFirstTwoReports) {
@@ -75,10 +76,20 @@ TEST_F(StationDiscoveryTest, TakesTheCallsOfTheFirstTwoReports) {
          "K1XYZ"},
         {"calls differing only in case", report("dl1abc") + report("DL1ABC"), true, "dl1abc", true,
          "DL1ABC"},
+        {"--my: the far end first", report("K1XYZ") + report("DL1ABC"), true, "DL1ABC", true,
+         "K1XYZ", "DL1ABC"},
+        {"--my: the given call first, more than once", report("DL1ABC") + report("DL1ABC") +
+         report("K1XYZ"), true, "DL1ABC", true, "K1XYZ", "DL1ABC"},
+        {"--my: a call that never reports", report("K1XYZ") + report("W9QQQ"), true, "N0NE", true,
+         "K1XYZ", "N0NE"},
+        {"--my: only the given call", report("DL1ABC") + report("DL1ABC"), true, "DL1ABC", false,
+         "", "DL1ABC"},
+        {"--my: calls compare byte for byte", report("dl1abc") + report("DL1ABC"), true, "DL1ABC",
+         true, "dl1abc", "DL1ABC"},
     };
     for (const discovery_case& c : cases) {
         SCOPED_TRACE(c.name);
-        discover(c.log);
+        discover(c.log, c.my_call);
         EXPECT_EQ(stations_.call_found[MY], c.my_found);
         EXPECT_EQ(call(MY), c.my);
         EXPECT_EQ(stations_.call_found[HS], c.hs_found);

@@ -17,6 +17,8 @@ constexpr const char* status_names[] = {"ok", "not enough data", "cannot open", 
 constexpr const char* head_columns[] = {"log",   "end",  "call",      "reports",
                                         "first", "last", "duration_s"};
 constexpr const char* tail_columns[] = {"ecc_exceeded", "max_tput", "max_snr"};
+// After the status, so that scripts reading the older columns by position keep working.
+constexpr const char* date_columns[] = {"date", "date_source"};
 
 // Writes the fields of one row, each after a comma but the first.
 class row_writer {
@@ -147,7 +149,26 @@ void empty_fields(row_writer& row) {
         row.empty();
 }
 
+void date_fields(row_writer& row, const session_date& date) {
+    if (date.source == date_source::none) {
+        row.empty();
+        row.empty();
+        return;
+    }
+    char text[11];
+    row.field(std::string_view(text, static_cast<std::size_t>(format_day(date.day, text))));
+    row.field(date_source_names[static_cast<int>(date.source)]);
+}
+
 }  // namespace
+
+int days_crossed(const log_table_facts& facts) {
+    int days = 0;
+    for (const data_file_times& times : facts.times)
+        if (times.any_counted && times.latest / seconds_per_day > days)
+            days = static_cast<int>(times.latest / seconds_per_day);
+    return days;
+}
 
 void write_csv_field(text_sink& out, std::string_view field) {
     write_prefixed_field(out, {}, field);
@@ -170,6 +191,8 @@ void write_csv_header(text_sink& out) {
     for (const char* name : modulation_names)
         row.field(name);
     row.field("status");
+    for (const char* column : date_columns)
+        row.field(column);
     row.end();
 }
 
@@ -188,6 +211,7 @@ void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts&
         else
             empty_fields(row);
         row.field(status_names[static_cast<int>(facts.status)]);
+        date_fields(row, facts.date);
         row.end();
     }
 }

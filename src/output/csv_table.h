@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "input/link_stations.h"
+#include "input/session_date.h"
 #include "output/data_files.h"
 #include "output/text_sink.h"
 #include "stats/link_estimates.h"
@@ -23,6 +24,7 @@ struct log_table_facts {
     link_totals totals[link_end_count];
     data_file_times times[link_end_count];
     link_estimates estimates[link_end_count];
+    session_date date;
 };
 
 // A field as it stands, or quoted with its quotes doubled when it holds a comma, a quote, CR or LF.
@@ -34,6 +36,9 @@ void write_csv_text_field(text_sink& out, std::string_view text);
 
 // The header line.
 void write_csv_header(text_sink& out);
+
+// The midnights that the log's times passed: the most of either end's.
+int days_crossed(const log_table_facts& facts);
 
 // The MY row, then the HS row, of the log named `log` (a sink without CR LF translation).
 void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts& facts);
