@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a bounded fuzzing run, the unit and end-to-end suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, the same suites
-# in a release build, the fault sweep on the release build, then cross-built for aarch64, armhf
-# and s390x and run under qemu-user; then the Debian packages made from those builds and checked,
-# and a build without GoogleTest.
+# in a release build, the fault and memory sweeps on the release build, then cross-built for
+# aarch64, armhf and s390x and run under qemu-user; then the Debian packages made from those
+# builds and checked, and a build without GoogleTest.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -32,6 +32,9 @@ suite build -DCMAKE_BUILD_TYPE=Release
 
 echo "== fault sweep: one failing system call at a time, under strace"
 bash "$root/tests/fault_sweep.sh" "$root/build"
+
+echo "== memory sweep: the run under a stepped address-space limit"
+bash "$root/tests/memory_sweep.sh" "$root/build"
 
 for arch in aarch64 armhf s390x; do
     bash "$root/tests/cross.sh" "$arch"

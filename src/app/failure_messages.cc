@@ -2,6 +2,7 @@
 // '@' takes the file, a second the other file); names are put in, never read as a template.
 #include "app/failure_messages.h"
 
+#include <cstring>
 #include <iterator>
 
 namespace linkstat {
@@ -15,10 +16,10 @@ constexpr const char* failure_texts[] = {
     "Cannot write standard output\n",
     "Input file @ is also output file @.\n",
     "Cannot open @ file.",
+    "linkstat: out of memory\n",
 };
 
-static_assert(std::size(failure_texts) ==
-              static_cast<std::size_t>(failure::cannot_open_output) + 1);
+static_assert(std::size(failure_texts) == static_cast<std::size_t>(failure::out_of_memory) + 1);
 
 }  // namespace
 
@@ -36,6 +37,11 @@ std::string failure_message(failure kind, std::string_view file, std::string_vie
 }
 
 void write_failure(std::FILE* to, failure kind, std::string_view file, std::string_view other) {
+    const char* raw = failure_texts[static_cast<int>(kind)];
+    if (!std::strchr(raw, '@')) {
+        std::fputs(raw, to);
+        return;
+    }
     std::string text = failure_message(kind, file, other);
     std::fwrite(text.data(), 1, text.size(), to);
 }

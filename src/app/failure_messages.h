@@ -16,13 +16,15 @@ enum class failure {
     cannot_write_stdout,  // "Cannot write standard output"
     log_is_output,        // "Input file FILE is also output file OTHER."
     cannot_open_output,   // "Cannot open FILE file.", where FILE is the output's label
+    out_of_memory,        // "linkstat: out of memory"
 };
 
 // The message with `file` and `other` in their places, ending as the console has always shown
 // it: a line end, except after a failed output's open.
 std::string failure_message(failure kind, std::string_view file = {}, std::string_view other = {});
 
-// Writes the message to `to`.
+// Writes the message to `to`; one without a file allocates nothing, so that it can say that
+// memory ran out.
 void write_failure(std::FILE* to, failure kind, std::string_view file = {},
                    std::string_view other = {});
 

@@ -23,6 +23,7 @@ TEST(FailureMessage, PutsNamesInTheirPlacesAsTheyAre) {
         {failure::cannot_write_stdout, "", "", "Cannot write standard output\n"},
         {failure::log_is_output, "@.sum", "@.sum", "Input file @.sum is also output file @.sum.\n"},
         {failure::cannot_open_output, "main output", "", "Cannot open main output file."},
+        {failure::out_of_memory, "", "", "linkstat: out of memory\n"},
     };
     for (const message_case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -3,8 +3,12 @@
 // then puts the outputs in place.
 #include "app/run.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/block_pass.h"
@@ -265,7 +269,31 @@ int run_passes(run_state& run) {
     return 0;
 }
 
+// The run whose temporaries a failed allocation must remove, and where it says so.
+std::atomic<run_state*> staged_run{nullptr};
+
+// Makes `run` the one end_out_of_memory cleans up after, for as long as it lives.
+class run_in_progress {
+  public:
+    explicit run_in_progress(run_state& run) { staged_run = &run; }
+    ~run_in_progress() { staged_run = nullptr; }
+    run_in_progress(const run_in_progress&) = delete;
+    run_in_progress& operator=(const run_in_progress&) = delete;
+};
+
 }  // namespace
+
+void end_out_of_memory() {
+    // Only the first thread to run out speaks; any other waits for the exit.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set())
+        for (;;)
+            pause();
+    run_state* run = staged_run;
+    if (run) discard_outputs(*run);
+    write_failure(run ? run->errors : stderr, failure::out_of_memory);
+    _exit(1);
+}
 
 int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
                  const options& opts) {
@@ -289,8 +317,13 @@ int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
         case typed_name::found:
             break;
     }
-    if (!open_log(*run) || !open_outputs(*run)) return finish_run(*run, 1);
-    return finish_run(*run, run_passes(*run));
+    run_in_progress cleaned_up_on_failed_new(*run);
+    try {
+        if (!open_log(*run) || !open_outputs(*run)) return finish_run(*run, 1);
+        return finish_run(*run, run_passes(*run));
+    } catch (const std::bad_alloc&) {
+        end_out_of_memory();
+    }
 }
 
 }  // namespace linkstat

@@ -15,4 +15,9 @@ namespace linkstat {
 int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
                  const options& opts = {});
 
+// Ends the process when memory ran out, as a failure like any other: removes the temporaries of
+// the run under way, says "linkstat: out of memory" and exits with status 1. It allocates
+// nothing, so that it can be the handler of a failed new.
+[[noreturn]] void end_out_of_memory();
+
 }  // namespace linkstat
