@@ -48,6 +48,11 @@ die() { echo "run.sh: $*" >&2; exit 1; }
 command -v "$awk_bin" >/dev/null || die "no $awk_bin"
 [[ ${EPOCHREALTIME:-} ]] || die "bash 5 or later is needed (EPOCHREALTIME)"
 
+# The outputs of a run on link.log, from the list that the build writes from the outputs table.
+source "$root/tests/output_list.sh"
+mapfile -t outputs < <(run_outputs "$build" link.log)
+((${#outputs[@]} > 0)) || die "no list of outputs in $build"
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM
@@ -152,9 +157,7 @@ for n in "${sizes[@]}"; do
       base=link.log
       agree[$n]="the same bytes for every -j, "
       for j in "${jobs[@]}"; do
-        if ! same_outputs "$scratch/ls${jobs[0]}" "$scratch/ls$j" "$base.MY" "$base.HIS" \
-          "$base.sum" mysnrtpt.plt hssnrtpt.plt myphsecc.plt hsphsecc.plt mydfreq.plt \
-          hsdfreq.plt myhspwr.plt; then
+        if ! same_outputs "$scratch/ls${jobs[0]}" "$scratch/ls$j" "${outputs[@]}"; then
           agree[$n]="-j $j DIFFERS from -j ${jobs[0]}, "
         fi
       done

@@ -32,6 +32,10 @@ readlinkat flock"
 first_own_call='fcntl(0, F_GETFD)'
 date_line='Summary date: '
 
+source "$root/tests/output_list.sh"
+mapfile -t outputs < <(run_outputs "$build" sample.l)
+((${#outputs[@]} > 0)) || exit 1
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-sweep.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -41,8 +45,7 @@ setup_scenario() {
     mkdir -p "$dir"
     cp "$sample" "$dir/sample.log"
     if [[ $earlier == over ]]; then
-        for name in sample.l.sum sample.l.MY sample.l.HIS mysnrtpt.plt hssnrtpt.plt \
-            myphsecc.plt hsphsecc.plt mydfreq.plt hsdfreq.plt myhspwr.plt; do
+        for name in "${outputs[@]}"; do
             printf 'earlier %s\r\n' "$name" >"$dir/$name"
         done
     fi

@@ -28,6 +28,10 @@ source "$root/tests/sample_run.sh"
 for program in installed built; do
     run_sample "$stage/$program" "$sample" "${emulator[@]}" "${!program}" || fail "the run failed"
 done
-[[ $(ls "$stage/installed" | wc -l) == 11 ]] || fail "not ten outputs beside the log"
+source "$root/tests/output_list.sh"
+expected_outputs=$( (echo sample.log && run_outputs "$build" sample.l) | LC_ALL=C sort) ||
+    fail "no list of outputs"
+[[ $(ls "$stage/installed" | LC_ALL=C sort) == "$expected_outputs" ]] ||
+    fail "not the outputs of the outputs table beside the log"
 [[ -s $stage/installed.out && ! -s $stage/installed.err ]] || fail "unexpected console text"
 same_run "$stage/built" "$stage/installed" || fail "the installed program wrote other files"

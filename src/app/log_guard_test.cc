@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/output_files.h"
+#include "output/plot_scripts.h"
 
 namespace linkstat {
 namespace {
@@ -92,24 +94,27 @@ TEST_F(LogGuardTest, OnlyARegularFileIsOpenedAsALog) {
 }
 
 TEST_F(LogGuardTest, LogNamedAsAnOutputIsFound) {
+    // The scripts follow the HIS data file, and the page comes last.
+    constexpr int last_plot = first_plot_output + plot_script_count - 1;
+    constexpr int page = output_file_count - 1;
     struct named_case {
         const char* log;
         bool html;
         int index;
     };
     const std::vector<named_case> cases = {
-        {"ABCDEFGH.sum", false, 0},
-        {"ABCDEFGH.MY", false, 1},
-        {"ABCDEFGH.HIS", false, 2},
-        {"mysnrtpt.plt", false, 3},
-        {"./mysnrtpt.plt", false, 3},
-        {"myhspwr.plt", false, 9},
+        {"ABCDEFGH.sum", false, summary_output},
+        {"ABCDEFGH.MY", false, my_data_output},
+        {"ABCDEFGH.HIS", false, his_data_output},
+        {"mysnrtpt.plt", false, first_plot_output},
+        {"./mysnrtpt.plt", false, first_plot_output},
+        {"myhspwr.plt", false, last_plot},
         {"STATUS", false, -1},
         {"ABCDEFGH.sumx", false, -1},
         // The page is an output only when it is asked for.
-        {"ABCDEFGH.html", true, 10},
+        {"ABCDEFGH.html", true, page},
         {"ABCDEFGH.html", false, -1},
-        {"myhspwr.plt", true, 9},
+        {"myhspwr.plt", true, last_plot},
     };
     for (const named_case& c : cases) {
         SCOPED_TRACE(std::string("log ") + c.log + (c.html ? " with the page" : ""));
@@ -129,10 +134,10 @@ TEST_F(LogGuardTest, LinksToTheLogAreFound) {
     EXPECT_EQ(output_that_is("LINK0911.TXT"), -1);
 
     fs::create_hard_link("LINK0911.TXT", "LINK0911.HIS");
-    EXPECT_EQ(output_that_is("LINK0911.TXT"), 2);
+    EXPECT_EQ(output_that_is("LINK0911.TXT"), his_data_output);
 
     fs::create_symlink("LINK0911.TXT", "LINK0911.MY");
-    EXPECT_EQ(output_that_is("LINK0911.TXT"), 1);
+    EXPECT_EQ(output_that_is("LINK0911.TXT"), my_data_output);
 }
 
 TEST_F(LogGuardTest, AnOutputWhoseIdentityCannotBeLearntCountsAsTheLog) {
@@ -140,13 +145,13 @@ TEST_F(LogGuardTest, AnOutputWhoseIdentityCannotBeLearntCountsAsTheLog) {
     // A loop of links: its stat fails with ELOOP, and it might have led to the log.
     fs::create_symlink("loop", "LINK0911.HIS");
     fs::create_symlink("LINK0911.HIS", "loop");
-    EXPECT_EQ(output_that_is("LINK0911.TXT"), 2);
+    EXPECT_EQ(output_that_is("LINK0911.TXT"), his_data_output);
 }
 
 TEST_F(LogGuardTest, LogThatIsALinkToAnOutputIsFound) {
     make_file("hsdfreq.plt");
     fs::create_symlink("hsdfreq.plt", "today.log");
-    EXPECT_EQ(output_that_is("today.log"), 8);
+    EXPECT_EQ(output_that_is("today.log"), first_plot_output + 5);
 }
 
 }  // namespace
