@@ -94,9 +94,9 @@ TEST_F(LogGuardTest, OnlyARegularFileIsOpenedAsALog) {
 }
 
 TEST_F(LogGuardTest, LogNamedAsAnOutputIsFound) {
-    // The scripts follow the HIS data file, and the page comes last.
+    // The scripts follow the HIS data file, and the page the scripts.
     constexpr int last_plot = first_plot_output + plot_script_count - 1;
-    constexpr int page = output_file_count - 1;
+    constexpr int page = first_plot_output + plot_script_count;
     struct named_case {
         const char* log;
         bool html;

@@ -46,7 +46,7 @@ constexpr output_row plot_script_row(int script) {
 }  // namespace
 
 // The data files are complete when the record pass ends.
-const output_row output_table[] = {
+constexpr output_row output_table[] = {
     {".sum", -1, "main output", true, finish_summary},
     {".MY", -1, ".MY", true, nullptr},
     {".HIS", -1, ".HIS", true, nullptr},
@@ -63,8 +63,12 @@ const output_row output_table[] = {
 
 static_assert(std::size(output_table) == output_file_count);
 static_assert(output_file_count <= max_staged_outputs, "every output must be replaced whole");
-// The scripts, then the page.
-static_assert(first_plot_output + plot_script_count + 1 == output_file_count);
+// The scripts follow the HIS data file, in their order; further rows may follow them.
+static_assert([] {
+    for (int s = 0; s < plot_script_count; ++s)
+        if (output_table[first_plot_output + s].script != s) return false;
+    return true;
+}());
 
 std::string base_name(std::string_view fname0) {
     std::size_t own = fname0.rfind('/') + 1;  // 0 when there is no '/'

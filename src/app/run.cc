@@ -36,8 +36,7 @@ static_assert(int{my_data_output} + int{HS} == int{his_data_output});
 
 struct run_state {
     std::FILE* errors;
-    int jobs;             // workers asked for; 0 for the default
-    const char* my_call;  // --my, or null
+    const options* opts;  // what the command line asked for; the run reads it there
     text_sink console;
     std::string fname0;
     std::FILE* input = nullptr;
@@ -52,7 +51,6 @@ struct run_state {
     link_totals totals[link_end_count];
     link_estimates estimates[link_end_count];
     data_file data_files[link_end_count];
-    unsigned optional_outputs;                // optional_output bits: those the run writes too
     std::unique_ptr<report_series[]> series;  // both ends, with the page only
 };
 
@@ -91,7 +89,7 @@ void discard_outputs(run_state& run) {
 int commit_order(const run_state& run, int order[output_file_count]) {
     int n = 0;
     for (int i = 0; i < run.outputs_open; ++i)
-        if (i != summary_output && output_in_run(i, run.optional_outputs)) order[n++] = i;
+        if (i != summary_output && output_in_run(i, run.opts->optional_outputs)) order[n++] = i;
     order[n++] = summary_output;
     return n;
 }
@@ -134,7 +132,7 @@ int finish_run(run_state& run, int status) {
         status = 1;
     }
     for (int i = 0; i < run.outputs_open; ++i) {
-        if (!output_in_run(i, run.optional_outputs)) continue;
+        if (!output_in_run(i, run.opts->optional_outputs)) continue;
         if (!close_staged(run.staged[i], run.outputs[i])) {
             report_unwritten(run, i);
             explain_output(run, i);
@@ -169,7 +167,7 @@ bool open_log(run_state& run) {
 bool open_outputs(run_state& run) {
     for (int i = 0; i < output_file_count; ++i)
         run.output_names[i] = output_file_name(i, run.fname0);
-    log_clash clash = output_that_is_log(run.input, run.fname0, run.optional_outputs);
+    log_clash clash = output_that_is_log(run.input, run.fname0, run.opts->optional_outputs);
     if (clash.output >= 0 && clash.rule) {
         say(run, output_open_message(clash.output));
         sink_flush(run.console);
@@ -183,7 +181,7 @@ bool open_outputs(run_state& run) {
     }
     guard_staged_outputs();
     for (int i = 0; i < output_file_count; ++i) {
-        if (!output_in_run(i, run.optional_outputs)) continue;
+        if (!output_in_run(i, run.opts->optional_outputs)) continue;
         std::FILE* file = open_output_file(run.staged[i], run.output_names[i]);
         if (!file) {
             report_unopened(run, i);
@@ -218,7 +216,7 @@ void route_all_reports(run_state& run) {
     // The size noted when the log was opened: every block reads up to it and no further.
     long long noted = run.reader.source.size_at_open;
     std::uint64_t size = noted > 0 ? static_cast<std::uint64_t>(noted) : 0;
-    record_pass_plan plan = plan_record_pass(run.jobs, size);
+    record_pass_plan plan = plan_record_pass(run.opts->jobs, size);
     if (plan.workers > 1) {
         read_failure why{};
         if (!run_block_pass(plan, fileno(run.input), size, run.stations, run.totals, run.data_files,
@@ -244,8 +242,8 @@ int run_passes(run_state& run) {
     }
     for (link_totals& totals : run.totals)
         reset_link_totals(totals);
-    run.stations = starting_stations(run.my_call);
-    if (run.optional_outputs & page_output_bit) {
+    run.stations = starting_stations(run.opts->my_call);
+    if (run.opts->optional_outputs & page_output_bit) {
         run.series = std::make_unique<report_series[]>(link_end_count);
         for (int end = MY; end < link_end_count; ++end)
             reset_report_series(run.series[end]);
@@ -265,7 +263,7 @@ int run_passes(run_state& run) {
     bool enough = estimate_links(run.totals, run.estimates);
     finished_run done{&run.console,   run.fname0, &run.stations, run.totals,      run.estimates,
                       run.data_files, enough,     run.s,         run.series.get()};
-    finish_outputs(done, run.outputs, run.optional_outputs);
+    finish_outputs(done, run.outputs, run.opts->optional_outputs);
     return 0;
 }
 
@@ -302,9 +300,7 @@ int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
     // unfilled: zeroing them cost more than a small log's whole reading.
     std::unique_ptr<run_state> run(new run_state);
     run->errors = errors;
-    run->jobs = opts.jobs;
-    run->optional_outputs = opts.optional_outputs;
-    run->my_call = opts.my_call;
+    run->opts = &opts;
     open_sink(run->console, console, false);
 
     switch (take_log_name(*run, name_input, log_name)) {
