@@ -260,8 +260,10 @@ std::FILE* stage_output(staged_output& output, const char* name) {
         return refuse(output, EINVAL, "neither a regular file nor a character device");
     // A file that its owner made read-only stays as it is, whoever runs: root may write anything.
     if (!(status.st_mode & S_IWUSR)) return refuse(output, EACCES, read_only_rule);
-    // Replacing what we may not write would pass over the owner's choice.
-    if (faccessat(output.folder, output.name, W_OK, AT_EACCESS) != 0) return refuse(output, errno);
+    // Replacing what we may not write would pass over the owner's choice. A link swapped in
+    // meanwhile is judged as itself: the rename replaces it and writes through nothing.
+    if (faccessat(output.folder, output.name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        return refuse(output, errno);
     output.replaces = true;
     return open_temporary(output, &status);
 }
