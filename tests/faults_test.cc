@@ -78,17 +78,24 @@ pid_t start(const scratch_dir& dir, const std::vector<std::string>& prefix,
     return child;
 }
 
-// `err` without strace's own note on how it resolved a name given to -P (it matches a call's
-// name as the call gives it, so a relative name is given as it stands).
-std::string without_strace_notes(const std::string& err) {
+// `err` without the lines that begin with `note`.
+std::string without_notes(const std::string& err, const std::string& note) {
     std::string kept;
     for (std::size_t at = 0; at < err.size();) {
         std::size_t end = err.find('\n', at);
         end = end == std::string::npos ? err.size() : end + 1;
-        if (err.compare(at, 24, "strace: Requested path \"") != 0) kept += err.substr(at, end - at);
+        if (err.compare(at, note.size(), note) != 0) kept += err.substr(at, end - at);
         at = end;
     }
     return kept;
+}
+
+// `err` without strace's own note on how it resolved a name given to -P (it matches a call's
+// name as the call gives it, so a relative name is given as it stands), and without qemu's on a
+// signal that dumps core, which the guest's own status already tells.
+std::string without_tool_notes(const std::string& err) {
+    return without_notes(without_notes(err, "strace: Requested path \""),
+                         "qemu: uncaught target signal ");
 }
 
 // Waits for `child` at most 20 s.
@@ -105,7 +112,7 @@ outcome finish(const scratch_dir& dir, pid_t child) {
     }
     int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     return {status, read_file(io_path(dir, "out")),
-            without_strace_notes(read_file(io_path(dir, "err")))};
+            without_tool_notes(read_file(io_path(dir, "err")))};
 }
 
 // strace runs the program when it is installed and the program runs natively.

@@ -13,16 +13,27 @@ namespace linkstat {
 namespace {
 
 constexpr int max_link_hops = 40;
+// The walk's folder while it stands at the root, which is never opened by itself: an emulator
+// that maps absolute names into a system root of its own maps "/" too, but not "/tmp". A step
+// from the root names itself whole instead.
+constexpr int at_root = -2;
 
 // The system calls of the walk.
 int open_step(int folder, const char* name) {
-    return openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    constexpr int flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    if (folder != at_root) return openat(folder, name, flags);
+    char path[NAME_MAX + 2] = "/";
+    std::strcat(path, name);
+    return open(path, flags);
 }
 int open_start(bool from_root) {
-    return open(from_root ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return from_root ? at_root : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+int open_folder(int folder) {
+    return folder != at_root ? folder : open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 bool status_of(int fd, struct stat& status) {
-    return fstat(fd, &status) == 0;
+    return (fd != at_root ? fstat(fd, &status) : stat("/", &status)) == 0;
 }
 long read_link(int link, char* into, std::size_t size) {
     return static_cast<long>(readlinkat(link, "", into, size));
@@ -88,7 +99,6 @@ bool follow_link(output_place& place, walk_state& walk, int& link, const struct 
     if (text[0] == '/') {
         close_fd(walk.folder);
         walk.folder = open_start(true);
-        if (walk.folder < 0) return fail(place, walk, errno);
     }
     return true;
 }
@@ -111,8 +121,13 @@ int next_name(walk_state& walk, char (&name)[NAME_MAX + 1], std::size_t& end) {
 // The walk's end: `name` in its folder, which `step` (or -1 for a free name) opened.
 bool found(output_place& place, walk_state& walk, const char (&name)[NAME_MAX + 1], int& step,
            const struct stat& status) {
-    place.folder = walk.folder;
+    place.folder = open_folder(walk.folder);
     walk.folder = -1;
+    if (place.folder < 0) {
+        int error = errno;
+        close_fd(step);
+        return fail(place, walk, error);
+    }
     std::memcpy(place.name, name, sizeof name);
     place.exists = step >= 0;
     if (place.exists) place.status = status;
@@ -133,7 +148,7 @@ bool find_output_place(output_place& place, const char* path) {
     if (length >= PATH_MAX) return fail(place, walk, ENAMETOOLONG);
     std::memcpy(walk.rest, path, length + 1);
     walk.folder = open_start(path[0] == '/');
-    if (walk.folder < 0) return fail(place, walk, errno);
+    if (walk.folder == -1) return fail(place, walk, errno);
     for (;;) {
         char name[NAME_MAX + 1];
         std::size_t end = 0;
