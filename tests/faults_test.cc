@@ -367,6 +367,13 @@ TEST(Faults, ALogCutWhileItIsReadIsAReadError) {
     EXPECT_EQ(everything_in(dir.run()), before);
 }
 
+// The reader is the same code on every machine: these runs of megabyte logs are left to the
+// native suites, where they cost a fraction of what the emulator makes of them.
+#define SKIP_UNDER_EMULATOR()                                                  \
+    do {                                                                       \
+        if (!std::string(LINKSTAT_EMULATOR).empty()) GTEST_SKIP() << "native"; \
+    } while (false)
+
 // `count` reports of both ends whose values vary, from `first` on: a report more or less shows
 // in the summary. Both ends carry the MY call when `equal_calls`.
 std::string varied_log(int first, int count, bool equal_calls) {
@@ -409,6 +416,7 @@ void append_to(const fs::path& path, const std::string& bytes) {
 // Running linkstat on the log of a session still going on: it reports the session as it was
 // when the log was opened, whoever reads it and however much comes after.
 TEST(Faults, ALogThatGrowsWhileItIsReadGivesItsReportsUpToTheOpening) {
+    SKIP_UNDER_EMULATOR();
     struct test_case {
         std::vector<std::string> args;
         bool equal_calls;
@@ -448,6 +456,7 @@ TEST(Faults, ALogThatGrowsWhileItIsReadGivesItsReportsUpToTheOpening) {
 // A log rewritten in place at its own size, or whose read ends early, gives a run that ends
 // with "Cannot read" and replaces nothing.
 TEST(Faults, ALogRewrittenInPlaceWhileItIsReadIsAReadError) {
+    SKIP_UNDER_EMULATOR();
     for (const char* jobs : {"1", "8"}) {
         SCOPED_TRACE(jobs);
         scratch_dir dir;

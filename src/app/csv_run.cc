@@ -27,6 +27,10 @@ struct kept_report {
     char text[field_count][32];
     status_record record;
 
+    static_assert(sizeof text[0] >= time_field_capacity && sizeof text[0] >= field_capacity &&
+                      sizeof text[0] >= short_field_bytes,
+                  "every field and its padding fit");
+
     void keep(const status_record& from) {
         for (int f = 0; f < field_count; ++f) {
             field_span field = from.fields[f];
