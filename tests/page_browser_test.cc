@@ -58,6 +58,17 @@ std::string dumped_dom(const scratch_dir& dir, const fs::path& page,
     return read_file(dom);
 }
 
+// The DOM of `page` with `script` run after the page's own.
+std::string probed_dom(const scratch_dir& dir, const fs::path& page, const std::string& script,
+                       const std::string& flags = "") {
+    std::string text = read_file(page);
+    std::size_t end = text.rfind("</body>");
+    EXPECT_NE(end, std::string::npos);
+    if (end == std::string::npos) return "";
+    write_file(dir.at("probed.html"), text.insert(end, script));
+    return dumped_dom(dir, dir.at("probed.html"), flags);
+}
+
 std::string body_tag(const std::string& dom) {
     std::smatch m;
     return std::regex_search(dom, m, std::regex("<body[^>]*>")) ? m.str() : "";
@@ -191,8 +202,14 @@ TEST_F(PageInBrowser, RunsNoScriptFromHostileNames) {
     write_file(dir.at(typed), log);
     run_result run = run_linkstat(dir, "", {"--html", typed});
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string dom = dumped_dom(dir, dir.at(base_of(typed) + ".html"));
+    // With every chart's table of numbers opened, whose headings hold the calls too.
+    const std::string open_tables = R"(<script>
+document.querySelectorAll("details.chart-numbers").forEach(function (d) { d.open = true; });
+</script>
+)";
+    std::string dom = probed_dom(dir, dir.at(base_of(typed) + ".html"), open_tables);
     expect_every_chart_without_error(dom);
+    EXPECT_EQ(occurrences(dom, "<caption>"), static_cast<std::size_t>(chart_count));
     EXPECT_EQ(body_tag(dom).find("data-canary"), std::string::npos);
     EXPECT_EQ(occurrences(dom, "<img"), 0u);
     EXPECT_EQ(occurrences(dom, "<b>"), 0u);
@@ -249,17 +266,6 @@ std::string attribute(const std::string& tag, const std::string& name) {
     std::smatch m;
     std::regex re(" " + name + "=\"([^\"]*)\"");
     return std::regex_search(tag, m, re) ? m[1].str() : "<none>";
-}
-
-// The DOM of `page` with `script` run after the page's own.
-std::string probed_dom(const scratch_dir& dir, const fs::path& page, const std::string& script,
-                       const std::string& flags = "") {
-    std::string text = read_file(page);
-    std::size_t end = text.rfind("</body>");
-    EXPECT_NE(end, std::string::npos);
-    if (end == std::string::npos) return "";
-    write_file(dir.at("probed.html"), text.insert(end, script));
-    return dumped_dom(dir, dir.at("probed.html"), flags);
 }
 
 std::string probed_body(const scratch_dir& dir, const fs::path& page, const std::string& script) {
