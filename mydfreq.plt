@@ -1,8 +1,0 @@
-set pointsize 1
-set rmargin 5
-set timefmt "%H/%M/%S"
-set xdata time
-set format x "%H/%M/%S"
-set xlabel "[input: /tmp/i25o_t/sample.log]          time (HH/MM/SS) -->" noenhanced
-set title "DL1ABC: E(dfreq) = 10.64 Hz"
-plot '/tmp/i25o_t/sample.l.MY' using 1:6 title "dfreq" with linespoints lt 1 pt 1
