@@ -320,7 +320,9 @@ void guard_staged_outputs() {
     for (int i = 0; i < guarded_count; ++i) {
         guarded[i] = false;
         struct sigaction old;
-        if (sigaction(guarded_signals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+        // An ignored signal stays ignored (nohup), and one that the embedding process handles
+        // (a fuzzer's timer, a profiler's) stays its own.
+        if (sigaction(guarded_signals[i], nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
             continue;
         struct sigaction action {};
         action.sa_handler = remove_temporaries_and_end;
