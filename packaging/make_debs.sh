@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages linkstat_VERSION_ARCH.deb for amd64, arm64, armhf and s390x from the
 # host build (build/) and the cross builds of tests/cross.sh (build-ARCH/), configuring whichever
-# build is missing; in each it links the packaged program from the objects already built:
+# build is missing; in each it builds the program that cmake --install installs too:
 #
 #   bash packaging/make_debs.sh [OUTDIR]     (default build-deb/)
 set -euo pipefail
@@ -120,7 +120,7 @@ package() {
         [[ -z $toolchain ]] || cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$toolchain.cmake")
         cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "${cross[@]}" >/dev/null
     fi
-    cmake --build "$build" -j "$(nproc)" --target linkstat_packaged >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target linkstat >/dev/null
 
     local work=$scratch/$arch
     local stage=$work/debian/linkstat doc=$work/debian/linkstat/usr/share/doc/linkstat
@@ -128,7 +128,7 @@ package() {
     printf 'Source: linkstat\n\nPackage: linkstat\nArchitecture: any\n' >"$work/debian/control"
     install -d -m 0755 "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/share/man/man1" "$doc/examples"
     "$triple-strip" --remove-section=.comment --remove-section=.note -o "$stage/usr/bin/linkstat" \
-        "$build/linkstat_packaged"
+        "$build/linkstat"
     chmod 0755 "$stage/usr/bin/linkstat"
     gzip -9n <"$root/docs/linkstat.1" >"$stage/usr/share/man/man1/linkstat.1.gz"
     gzip -9n <"$root/README.md" >"$doc/README.md.gz"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a staging directory (DESTDIR), as a packager would, then runs the
-# installed program on the sample log: it must write what the build tree's program writes.
+# installed program on the sample log: it must write what the build tree's program writes, and
+# need no shared C++ runtime.
 set -euo pipefail
 build=$1 built=$2 sample=$3
 # A cross-built program runs under its emulator (words such as "qemu-s390x -L /usr/s390x-linux-gnu").
@@ -21,6 +22,14 @@ files=$(cd "$stage/root" && find . -type f | sed 's|^\./||' | sort)
 [[ $files == "$expected_files" ]] || fail "installed files are"$'\n'"$files"
 cmp -s "$stage/root/usr/local/share/man/man1/linkstat.1" "$root/docs/linkstat.1" ||
     fail "the installed man page differs from docs/linkstat.1"
+# The installed program is the packaged one, with the C++ runtime linked in; a sanitizer build
+# keeps the shared runtime that its tools expect.
+sanitized() { grep -Eq '^LINKSTAT_(SANITIZE|SANITIZE_THREAD|FUZZ):BOOL=ON$' "$build/CMakeCache.txt"; }
+if ! sanitized && readelf -h "$installed" >/dev/null 2>&1; then
+    needed=$(readelf -d "$installed" | grep NEEDED || true)
+    [[ $needed != *libstdc++* && $needed != *libgcc_s* ]] ||
+        fail "the installed program loads the shared C++ runtime:"$'\n'"$needed"
+fi
 [[ $("${emulator[@]}" "$installed" --version) == $("${emulator[@]}" "$built" --version) ]] ||
     fail "--version differs"
 
