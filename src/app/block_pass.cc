@@ -1,10 +1,15 @@
 // Blocks of the record pass: each block owns the lines that begin in it and reads past its end
 // for the last one; its result is merged in block order, and the first block that a Ctrl-Z
-// ends is the last one merged.
+// ends is the last one merged. The chart series are fed the merged blocks' notes beside the
+// writer, on a thread of their own, in the same order.
 #include "app/block_pass.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "app/record_pass.h"
 #include "app/worker_pool.h"
@@ -41,7 +46,7 @@ struct alignas(64) block_result {
     std::size_t ranges;                                 // the ranges read
     data_file files[link_end_count];
     link_totals totals[link_end_count];
-    series_notes notes;  // the block's reports for the chart series, when there are series
+    series_notes notes;  // the block's reports for the chart series, in its item's room
     bool failed;         // a read failed, or the block outgrew its room
     read_failure why;
     bool ended_log;  // a Ctrl-Z ended the log within the block
@@ -96,11 +101,7 @@ void route_block(block_result& block, int fd, std::uint64_t log_bytes, std::uint
 
 // Adds one block's result to the pass's; false when the log ends with it.
 bool merge_block(const block_result& block, link_totals totals[link_end_count],
-                 data_file data_files[link_end_count], report_series* series) {
-    if (series) {
-        data_file_times times[link_end_count] = {data_files[MY].times, data_files[HS].times};
-        replay_series_notes(block.notes, series, times);
-    }
+                 data_file data_files[link_end_count]) {
     for (int end = MY; end < link_end_count; ++end) {
         for (std::size_t r = 0; r < block.ranges; ++r) {
             const text_sink& lines = block.lines[r][end];
@@ -111,6 +112,76 @@ bool merge_block(const block_result& block, link_totals totals[link_end_count],
     }
     return !block.ended_log;
 }
+
+// Blocks that the series may lag behind the writer: the room for the notes is reused only
+// once they are fed, so the writer waits when the series fall this far behind.
+constexpr std::size_t series_lag_blocks = 4;
+
+// Feeds the chart series on a thread of its own: the writer hands over each merged block's
+// notes and goes on to the next block, and the series take the blocks in their order, each
+// shifted by the days that the data files had counted before it, so the page's bytes are those of
+// the pass in turn.
+class series_feeder {
+  public:
+    // `rooms` hold the notes of the blocks in flight, item i in room i % rooms.
+    series_feeder(report_series* series, std::size_t rooms)
+        : series_(series), handed_(rooms), thread_([this] { feed(); }) {}
+
+    ~series_feeder() {
+        {
+            std::lock_guard guard(lock_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    series_feeder(const series_feeder&) = delete;
+    series_feeder& operator=(const series_feeder&) = delete;
+
+    // Hands over the notes of `item`, merged next, with the days before it; first waits until
+    // the block whose room the workers write next is fed.
+    void hand_over(std::size_t item, const block_result& block,
+                   const data_file files[link_end_count]) {
+        handed_block handed{block.notes, {}};
+        for (int end = MY; end < link_end_count; ++end)
+            handed.days[end] = days_before(files[end].times, block.files[end].times);
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return fed_ + series_lag_blocks > item; });
+        handed_[item % handed_.size()] = handed;
+        handed_count_ = item + 1;
+        changed_.notify_all();
+    }
+
+  private:
+    struct handed_block {
+        series_notes notes;
+        int days[link_end_count];  // each end's, before the block
+    };
+
+    void feed() {
+        std::unique_lock guard(lock_);
+        for (std::size_t item = 0;; ++item) {
+            changed_.wait(guard, [&] { return closed_ || handed_count_ > item; });
+            if (handed_count_ <= item) return;
+            handed_block& block = handed_[item % handed_.size()];
+            guard.unlock();
+            replay_series_notes(block.notes, series_, block.days);
+            guard.lock();
+            fed_ = item + 1;
+            changed_.notify_all();
+        }
+    }
+
+    report_series* series_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<handed_block> handed_;  // guarded by lock_, as are the counts
+    std::size_t handed_count_ = 0;
+    std::size_t fed_ = 0;
+    bool closed_ = false;
+    std::thread thread_;  // last: it starts once the rest is built
+};
 
 std::size_t test_block_bytes() {
     const char* text = std::getenv("LINKSTAT_BLOCK_BYTES");
@@ -147,30 +218,35 @@ bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_byte
     // Left unfilled: a block's buffers are written before they are read.
     std::unique_ptr<block_result[]> results(new block_result[slots]);
     // Room for each block's notes: every report line but the last lies within the block, and
-    // each goes to two ends at most.
+    // each goes to two ends at most. A block's room stays the series' until they are fed, and
+    // the workers run at most `slots` blocks ahead of the writer.
     std::size_t notes_per_block = 2 * (plan.block_bytes / min_report_bytes + 1);
-    std::unique_ptr<series_note[]> notes(series ? new series_note[slots * notes_per_block]
+    std::size_t rooms = slots + series_lag_blocks;
+    std::unique_ptr<series_note[]> notes(series ? new series_note[rooms * notes_per_block]
                                                 : nullptr);
-    for (std::size_t slot = 0; slot < slots; ++slot)
-        results[slot].notes = {series ? &notes[slot * notes_per_block] : nullptr, 0,
-                               series ? notes_per_block : 0, false};
+    std::unique_ptr<series_feeder> feeder(series ? new series_feeder(series, rooms) : nullptr);
     bool failed = false;
     run_ordered(
         plan.workers, count, slots,
         [&](std::size_t item, std::size_t slot) {
             std::uint64_t start = std::uint64_t{item} * plan.block_bytes;
-            route_block(results[slot], fd, log_bytes, start, plan.block_bytes, stations,
-                        series != nullptr);
+            block_result& block = results[slot];
+            block.notes = {series ? &notes[item % rooms * notes_per_block] : nullptr, 0,
+                           series ? notes_per_block : 0, false};
+            route_block(block, fd, log_bytes, start, plan.block_bytes, stations, series != nullptr);
         },
-        [&](std::size_t, std::size_t slot) {
+        [&](std::size_t item, std::size_t slot) {
             const block_result& block = results[slot];
             if (block.failed) {
                 failed = true;
                 why = block.why;
                 return false;
             }
-            return merge_block(block, totals, data_files, series);
+            if (feeder) feeder->hand_over(item, block, data_files);
+            return merge_block(block, totals, data_files);
         });
+    // The series are whole once the feeder has fed every block handed over.
+    feeder.reset();
     return !failed;
 }
 

@@ -109,13 +109,18 @@ bool write_data_line(data_file& file, const status_record& record) {
     return note_time(file.times, time);
 }
 
+int days_before(const data_file_times& times, const data_file_times& later) {
+    if (!times.any_counted || !later.any_counted) return 0;
+    return times.midnights + (is_next_day(times.last, later.first) ? 1 : 0);
+}
+
 void append_times(data_file_times& times, const data_file_times& later) {
     if (!later.any_counted) return;
     if (!times.any_counted) {
         times = later;
         return;
     }
-    int days = times.midnights + (is_next_day(times.last, later.first) ? 1 : 0);
+    int days = days_before(times, later);
     std::int64_t shift = std::int64_t{seconds_per_day} * days;
     if (later.earliest + shift < times.earliest) times.earliest = later.earliest + shift;
     if (later.latest + shift > times.latest) times.latest = later.latest + shift;

@@ -81,6 +81,10 @@ inline data_file_times one_counted_time(int t) {
     return {true, t, t, 0, t, t};
 }
 
+// The days between the first report's midnight and that of a later part's first counted time,
+// once the later part is appended to `times`.
+int days_before(const data_file_times& times, const data_file_times& later);
+
 // Adds the times of a later part of the data file: a midnight more where its first counted
 // time lies more than 12 hours before the last one so far, and its time line moved on by the
 // days passed before it.

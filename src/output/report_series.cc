@@ -74,13 +74,15 @@ void reset_report_series(report_series& series) {
     series.last_x = 0;
 }
 
-void add_series_report(report_series& series, bool counted, const data_file_times& times,
-                       const report_values& values) {
+namespace {
+
+// Adds one report at `x` on the time line, or counts it left out.
+void add_series_point(report_series& series, bool counted, std::int64_t x,
+                      const report_values& values) {
     if (!counted) {
         ++series.left_out;
         return;
     }
-    std::int64_t x = last_time_line_seconds(times);
     bool gap = series.count > 0 && x - series.last_x > series_gap_seconds;
     series.last_x = x;
     value_bounds b = bounds_of(values);
@@ -99,13 +101,20 @@ void add_series_report(report_series& series, bool counted, const data_file_time
     series.filled = 1;
 }
 
+}  // namespace
+
+void add_series_report(report_series& series, bool counted, const data_file_times& times,
+                       const report_values& values) {
+    add_series_point(series, counted, last_time_line_seconds(times), values);
+}
+
 void replay_series_notes(const series_notes& notes, report_series series[link_end_count],
-                         data_file_times times[link_end_count]) {
+                         const int days[link_end_count]) {
+    const std::int64_t shift[link_end_count] = {std::int64_t{seconds_per_day} * days[MY],
+                                                std::int64_t{seconds_per_day} * days[HS]};
     for (std::size_t i = 0; i < notes.count; ++i) {
         const series_note& note = notes.notes[i];
-        if (note.counted)
-            append_times(times[note.end], one_counted_time(note.seconds));
-        add_series_report(series[note.end], note.counted, times[note.end], note.values);
+        add_series_point(series[note.end], note.counted, note.x + shift[note.end], note.values);
     }
 }
 

@@ -53,8 +53,8 @@ void add_series_report(report_series& series, bool counted, const data_file_time
 // series and its reports are fed to them later, in log order.
 struct series_note {
     report_values values;
-    int seconds;   // its time of day, when it counted
-    bool counted;  // its time counts
+    std::int64_t x;  // its place on the time line of its stretch of the log, when it counted
+    bool counted;    // its time counts
     std::uint8_t end;
 };
 
@@ -66,21 +66,23 @@ struct series_notes {
     bool overran;      // a note found no room and was dropped
 };
 
-// Keeps one report of `end` as add_series_report would take it; `times` are its data file's,
-// with the report already noted.
+// Keeps one report of `end` as add_series_report would take it; `times` are its data file's
+// within the stretch, with the report already noted.
 inline void note_series_report(series_notes& notes, int end, bool counted,
                                const data_file_times& times, const report_values& values) {
     if (notes.count == notes.room) {
         notes.overran = true;
         return;
     }
-    notes.notes[notes.count++] = {values, times.last, counted, static_cast<std::uint8_t>(end)};
+    notes.notes[notes.count++] = {values, last_time_line_seconds(times), counted,
+                                  static_cast<std::uint8_t>(end)};
 }
 
 // Feeds the notes to each end's series in their order, as if the reports were routed now;
-// `times` are each end's data file times before the notes and are moved on by them.
+// `days` are each end's days before the stretch (days_before of its data file's times before
+// the stretch and within it).
 void replay_series_notes(const series_notes& notes, report_series series[link_end_count],
-                         data_file_times times[link_end_count]);
+                         const int days[link_end_count]);
 
 // Whether a bucket stands for more than one report.
 inline bool series_thinned(const report_series& series) {
