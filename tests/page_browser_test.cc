@@ -80,6 +80,7 @@ void expect_every_chart_without_error(const std::string& dom) {
     EXPECT_NE(body.find("data-charts=\"" + std::to_string(chart_count) + "\""), std::string::npos)
         << body;
     EXPECT_NE(body.find("data-requests=\"0\""), std::string::npos) << body;
+    EXPECT_NE(body.find("data-drawn-ms=\""), std::string::npos) << body;
     EXPECT_EQ(body.find("data-errors"), std::string::npos) << body;
     EXPECT_EQ(occurrences(dom, "<canvas"), static_cast<std::size_t>(chart_count));
 }
@@ -318,7 +319,7 @@ const std::string join_probe = R"(<script>
 
 // Two ends reporting every few seconds from 10:00, with the far end silent for five minutes
 // while my end goes on, then both silent for twenty; the bias moves across each outage.
-// `stretch_reports` of each end make a stretch; past 1,333 the page's series are thinned.
+// `stretch_reports` of each end make a stretch; past 166 the page's series are thinned.
 std::string log_with_outages(int stretch_reports) {
     std::string log;
     auto add = [&](int seconds, const char* call, int bias) {
@@ -343,7 +344,7 @@ std::string log_with_outages(int stretch_reports) {
 TEST_F(PageInBrowser, LinesBreakWhereAnEndIsSilentForMoreThanAMinute) {
     const std::vector<log_case> cases = {
         {"outages of 5 and 20 minutes", log_with_outages(150)},
-        {"the same, thinned", log_with_outages(1500)},
+        {"the same, thinned", log_with_outages(300)},
         {"examples/midnight.log", read_file(source_path("examples/midnight.log"))},
     };
     for (const log_case& c : cases) {

@@ -183,7 +183,7 @@ TEST(ReportPage, StaysUnderAMegabyteForTheLargestPoints) {
     page_run run = run_with_page("big.log", log);
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_LE(run.page.size(), 1000000u);
-    EXPECT_GT(run.page.size(), 450000u) << "the log no longer makes a page of its largest kind";
+    EXPECT_GT(run.page.size(), 120000u) << "the log no longer makes a page of its largest kind";
     // Its series are thinned, which the page says above the charts, not after all of them.
     std::size_t note = run.page.find(" are thinned: ");
     EXPECT_NE(note, std::string::npos);

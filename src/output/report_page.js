@@ -1,6 +1,7 @@
 // The report page's charts: one uPlot chart per quantity and one for each end's modulation, all
 // on one shared time line, built from the page's inline data. When every chart is built the
-// body says so in data-ready, and data-errors holds any error the page met.
+// body says so in data-ready, data-drawn-ms tells when every chart had drawn, and data-errors
+// holds any error the page met.
 (function () {
   "use strict";
   var body = document.body, root = document.documentElement;
@@ -129,6 +130,20 @@
     }, colours);
   }
 
+  // The time from the page's start until every chart has drawn once, for whoever measures the
+  // page: data-drawn-ms on the body and the performance mark "linkstat-drawn". Taken in a task
+  // of its own, after the browser has put the canvases' drawing into pixels.
+  var chartsToDraw = data.charts.length + ends.length, chartsDrawn = 0;
+  function markDrawn() {
+    performance.mark("linkstat-drawn");
+    body.setAttribute("data-drawn-ms", performance.now().toFixed(1));
+  }
+  function noteDrawn(u) {
+    if (u.linkstatDrawn) return;
+    u.linkstatDrawn = true;
+    if (++chartsDrawn === chartsToDraw) setTimeout(markDrawn, 0);
+  }
+
   function chartOptions(title, unit, built, size, colours) {
     return {
       width: size.width,
@@ -142,11 +157,14 @@
       axes: [xAxis(colours),
              common.axisLook({ label: unit ? title + " (" + unit + ")" : title, size: 60 }, colours)],
       bands: built.bands,
-      hooks: { setScale: [function (u, key) {
+      hooks: { draw: [noteDrawn], setScale: [function (u, key) {
         if (key !== "x" || syncing) return;
         syncing = true;
+        var min = u.scales.x.min, max = u.scales.x.max;
+        // A chart already there is not drawn again: every chart starts on the same time line.
         charts.forEach(function (other) {
-          if (other !== u) other.setScale("x", { min: u.scales.x.min, max: u.scales.x.max });
+          if (other !== u && (other.scales.x.min !== min || other.scales.x.max !== max))
+            other.setScale("x", { min: min, max: max });
         });
         syncing = false;
       }] }

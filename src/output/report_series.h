@@ -10,8 +10,10 @@
 
 namespace linkstat {
 
-// Points a series may have; past that, neighbouring buckets are merged in pairs.
-inline constexpr int series_points = 4000;
+// Buckets a series may have; past that, neighbouring buckets are merged in pairs. A thinned
+// bucket draws its least and greatest, two points, and a chart is about a thousand pixels wide:
+// more points would only cost the browser time to draw.
+inline constexpr int series_points = 500;
 
 // The charted values of a report: the seven quantities, then the modulation in use.
 inline constexpr int modulation_value = quantity_count;
