@@ -420,8 +420,13 @@ TEST_F(PageInBrowser, FollowsDarkModeAndGivesEachChartsNumbersAtEveryWidth) {
         bool dark;
     };
     const std::vector<test_case> cases = {{360, false}, {1600, true}};
-    // Across midnight, so that the last time label is one of the longest, "+1 d" and all.
+    // Across midnight, so that the last time label is one of the longest, "+1 d" and all; its
+    // first thousand lines, so that neither end's series is thinned.
     std::string log = read_file(source_path("examples/midnight.log"));
+    std::size_t line_end = 0;
+    for (int line = 0; line < 1000; ++line)
+        line_end = log.find('\n', line_end) + 1;
+    log.resize(line_end);
     // One table row for each time at which either end reported.
     std::set<std::string> times;
     for (const std::string& time : all_matches(log, "\n([0-9]{6}) ", 1))
