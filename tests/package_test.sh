@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Makes the four Debian packages from the host and cross builds and checks them: lintian, the
-# control fields, the file list, the program's ELF header, and a run of the packaged program on
-# the sample log (under qemu-user for the other platforms) against the host build's run. As root
-# it also installs the amd64 package, runs the installed program and removes the package again.
+# Makes the four Debian packages from the host and cross builds and checks them: no warning while
+# they are made, lintian, the control fields, the file list, the installed README's links, the
+# program's ELF header, and a run of the packaged program on the sample log (under qemu-user for
+# the other platforms) against the host build's run. --native must make the same amd64 package,
+# and pick each other machine's architecture from dpkg. As root it also installs the amd64
+# package, runs the installed program and removes the package again.
 #
 #   bash tests/package_test.sh
 set -euo pipefail
@@ -50,9 +52,58 @@ licences=()
 [[ ! -d $root/third_party ]] ||
     mapfile -t licences < <(find "$root/third_party" -type f \( -iname '*licen[cs]e*' -o -iname '*copying*' \))
 
-bash "$root/packaging/make_debs.sh" "$scratch/debs" >/dev/null
+# The installed README in DOC: its users' part of the source README, every link and picture in
+# it a file that the package holds (or a place within it), and no mention of the source tree's
+# picture, sample run or midnight log, which the package does not hold.
+readme_links() {
+    local doc=$1 readme target
+    readme=$(zcat "$doc/README.md.gz")
+    [[ $readme == "$(sed -n '1,/^## Install$/p' "$root/README.md" | grep -v 'docs/report.png')"* ]] ||
+        { echo "not the source README's beginning"; return 1; }
+    while read -r target; do
+        [[ $target == \#* || -e $doc/$target ]] || { echo "a link to $target"; return 1; }
+    done < <(grep -o '\]([^)]*)' <<<"$readme" | sed 's/^](//; s/)$//')
+    ! grep -n 'report\.png\|run_sample\|midnight' <<<"$readme" ||
+        { echo "the lines above name files the package does not hold"; return 1; }
+}
+
+bash "$root/packaging/make_debs.sh" "$scratch/debs" >/dev/null 2>"$scratch/warnings" ||
+    fail "make_debs failed: $(cat "$scratch/warnings")"
+[[ ! -s $scratch/warnings ]] || fail "making the packages warned:"$'\n'"$(cat "$scratch/warnings")"
 debs=("$scratch"/debs/*.deb)
 [[ ${#debs[@]} == 4 ]] || fail "made ${debs[*]}"
+
+echo "== --native: the amd64 package alone, the same bytes"
+bash "$root/packaging/make_debs.sh" --native "$scratch/native" >/dev/null
+[[ $(cd "$scratch/native" && echo *.deb) == "linkstat_${version}_amd64.deb" ]] ||
+    fail "--native made $(ls "$scratch/native")"
+cmp "$scratch/native/linkstat_${version}_amd64.deb" "$scratch/debs/linkstat_${version}_amd64.deb" ||
+    fail "--native made another amd64 package"
+
+# On another machine dpkg names its architecture; here a stand-in dpkg says it, and the build/
+# of this machine must be refused as another machine's program.
+echo "== --native picks the machine's architecture"
+mkdir "$scratch/fake"
+printf '%s\n' '#!/bin/sh' \
+    '[ "$1" = --print-architecture ] && { echo "$FAKE_ARCH"; exit 0; }' \
+    'exec /usr/bin/dpkg "$@"' >"$scratch/fake/dpkg"
+chmod +x "$scratch/fake/dpkg"
+picks=(
+    "--native|arm64|build/linkstat is not a program for arm64 (aarch64-linux-gnu)"
+    "--native|armhf|build/linkstat is not a program for armhf (arm-linux-gnueabihf)"
+    "--native|s390x|build/linkstat is not a program for s390x (s390x-linux-gnu)"
+    "--native|riscv64|no package for this machine's architecture, riscv64"
+    "|arm64|the four packages are made on an amd64 host; here, use --native"
+)
+for pick in "${picks[@]}"; do
+    IFS='|' read -r option arch message <<<"$pick"
+    status=0
+    said=$(FAKE_ARCH=$arch PATH=$scratch/fake:$PATH bash "$root/packaging/make_debs.sh" \
+        $option "$scratch/picked-$arch" 2>&1 >/dev/null) || status=$?
+    [[ $status == 1 && $said == "make_debs: "*"$message" ]] ||
+        fail "$option on $arch: status $status, said: $said"
+    [[ -z $(ls -A "$scratch/picked-$arch" 2>/dev/null) ]] || fail "$option on $arch made a package"
+done
 
 echo "== lintian on the four packages"
 lintian --fail-on error,warning "${debs[@]}" || fail "lintian found errors or warnings"
@@ -72,9 +123,12 @@ for platform in "${platforms[@]}"; do
     deb=$scratch/debs/linkstat_${version}_$arch.deb
     [[ -f $deb ]] || fail "no $deb"
     echo "== the $arch package"
-    [[ $(dpkg-deb -f "$deb" Package Version Architecture Section) == \
-        $'Package: linkstat\nVersion: '"$version"$'\nArchitecture: '"$arch"$'\nSection: hamradio' ]] ||
+    [[ $(dpkg-deb -f "$deb" Package Version Architecture Suggests Section) == \
+        $'Package: linkstat\nVersion: '"$version"$'\nArchitecture: '"$arch"$'\nSuggests: gnuplot\nSection: hamradio' ]] ||
         fail "$arch: control fields"$'\n'"$(dpkg-deb -I "$deb")"
+    description=$(dpkg-deb -f "$deb" Description)
+    [[ $description == *--html*page* && $description == *--csv*table* ]] ||
+        fail "$arch: the description names no page or table: $description"
     depends=$(dpkg-deb -f "$deb" Depends)
     [[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] || fail "$arch: Depends: $depends"
     listed=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|; s|/$||; s|^$|/.|' | sort)
@@ -91,8 +145,7 @@ for platform in "${platforms[@]}"; do
     ! readelf -S "$program" | grep -q '\.symtab' || fail "$arch: the program is not stripped"
     zcat "$tree/usr/share/man/man1/linkstat.1.gz" | cmp - "$root/docs/linkstat.1" ||
         fail "$arch: another man page"
-    zcat "$tree/usr/share/doc/linkstat/README.md.gz" | cmp - "$root/README.md" ||
-        fail "$arch: another README"
+    readme_links "$tree/usr/share/doc/linkstat" || fail "$arch: the installed README's links"
     cmp "$tree/usr/share/doc/linkstat/examples/sample.log" "$sample" || fail "$arch: another sample"
     copyright=$(cat "$tree/usr/share/doc/linkstat/copyright")
     for licence in "$root/LICENSE" "${licences[@]}"; do

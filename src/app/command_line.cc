@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,17 @@ void fail(options& o, std::string reason) {
     o.reason = std::move(reason);
 }
 
+// "WHAT, not 'ARGUMENT'", appended piece by piece: GCC 12 takes the sum of a long literal and a
+// string for an overflow of the short-string buffer (-Wstringop-overflow) in the package build.
+void refuse_argument(options& o, std::initializer_list<std::string_view> what,
+                     const char* argument) {
+    std::string reason;
+    for (std::string_view part : what)
+        reason.append(part);
+    reason.append(", not '").append(argument).append("'");
+    fail(o, std::move(reason));
+}
+
 void ask_csv(options& o, const char*) {
     o.csv = true;
 }
@@ -56,8 +68,8 @@ void set_jobs(options& o, const char* argument) {
     for (; *c >= '0' && *c <= '9' && jobs <= most_jobs; ++c)
         jobs = jobs * 10 + (*c - '0');
     if (c == argument || *c != '\0' || jobs < 1 || jobs > most_jobs) {
-        fail(o, std::string("the job count must be a number from 1 to ") +
-                    std::to_string(most_jobs) + ", not '" + argument + "'");
+        refuse_argument(o, {"the job count must be a number from 1 to ", std::to_string(most_jobs)},
+                        argument);
         return;
     }
     o.jobs = jobs;
@@ -65,8 +77,7 @@ void set_jobs(options& o, const char* argument) {
 
 void set_my_call(options& o, const char* argument) {
     if (!valid_my_call(argument)) {
-        fail(o,
-             std::string("the call of --my must have 1 to 9 characters, not '") + argument + "'");
+        refuse_argument(o, {"the call of --my must have 1 to 9 characters"}, argument);
         return;
     }
     o.my_call = argument;
@@ -75,8 +86,7 @@ void set_my_call(options& o, const char* argument) {
 // A period's end: a real date as YYYY-MM-DD.
 void set_day(options& o, const char* argument, const char* name, bool& given, civil_day& day) {
     if (!read_date_argument(argument, day)) {
-        fail(o,
-             std::string("the date of --") + name + " must be YYYY-MM-DD, not '" + argument + "'");
+        refuse_argument(o, {"the date of --", name, " must be YYYY-MM-DD"}, argument);
         return;
     }
     given = true;
