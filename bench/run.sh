@@ -4,7 +4,7 @@
 # 128 KiB blocks (the floor for a program that copies through its own buffer
 # with read and write; cat may copy inside the kernel with copy_file_range),
 # bench/linkstat.awk (the same work in plain awk) and, when BASELINE names one,
-# an earlier build of linkstat; all of them interleaved, run by run. It measures
+# an earlier build of linkstat (with the same -j); all of them interleaved, run by run. It measures
 # linkstat's peak memory for each number of workers, also on one 100 MB line;
 # for the largest log, bench/pass_stages.cc then shows where the time of the
 # pass in turn goes, stage by stage, next to the bare reading and writing.
@@ -121,14 +121,17 @@ for n in "${sizes[@]}"; do
   count=$runs
   if ((n >= 1000000)); then count=$runs_large; fi
 
-  times=() t_base=() t_cat=() t_dd=() t_awk=()
-  for j in "${jobs[@]}"; do times[$j]=; rss[$n,$j]=0; done
+  times=() base_times=() t_cat=() t_dd=() t_awk=()
+  for j in "${jobs[@]}"; do times[$j]= base_times[$j]= rss[$n,$j]=0; done
   for ((r = 1; r <= count; r++)); do
     # Interleaved, so that a slow spell of the machine hits all of them alike.
+    # The baseline with the same -j, right after: the default would take other paths by size.
     for j in "${jobs[@]}"; do
       times[$j]+="$(time_linkstat "$linkstat" "$scratch/ls$j" -j "$j") "
+      if [[ $baseline ]]; then
+        base_times[$j]+="$(time_linkstat "$baseline" "$scratch/base" -j "$j") "
+      fi
     done
-    if [[ $baseline ]]; then t_base+=("$(time_linkstat "$baseline" "$scratch/base")"); fi
 
     rm -f "$scratch/copy"
     cd "$scratch"
@@ -199,7 +202,12 @@ for n in "${sizes[@]}"; do
     # shellcheck disable=SC2086
     med_ls[$n,$j]=$(median ${times[$j]})
   done
-  if [[ $baseline ]]; then med_base[$n]=$(median "${t_base[@]}"); fi
+  if [[ $baseline ]]; then
+    for j in "${jobs[@]}"; do
+      # shellcheck disable=SC2086
+      med_base[$n,$j]=$(median ${base_times[$j]})
+    done
+  fi
   med_cat[$n]=$(median "${t_cat[@]}")
   med_dd[$n]=$(median "${t_dd[@]}")
   med_awk[$n]=$( ((n <= awk_max)) && median "${t_awk[@]}" || echo 0)
@@ -222,7 +230,6 @@ rm -rf "$scratch/line"
 
 header=$(printf '%-9s %10s %9s %9s %9s' reports "log bytes" cat dd awk)
 for j in "${jobs[@]}"; do header+=$(printf ' %9s %6s' "-j $j" "/cat"); done
-[[ $baseline ]] && header+=$(printf ' %9s %6s' baseline "/cat")
 echo "$header"
 for n in "${sizes[@]}"; do
   c=${med_cat[$n]}
@@ -231,11 +238,18 @@ for n in "${sizes[@]}"; do
   for j in "${jobs[@]}"; do
     row+=$(awk -v t="${med_ls[$n,$j]}" -v c="$c" 'BEGIN { printf " %8.4fs %6.2f", t / 1e6, t / c }')
   done
-  if [[ $baseline ]]; then
-    row+=$(awk -v t="${med_base[$n]}" -v c="$c" 'BEGIN { printf " %8.4fs %6.2f", t / 1e6, t / c }')
-  fi
   echo "$row"
 done
+if [[ $baseline ]]; then
+  echo
+  printf '%-9s %5s %9s %9s %7s\n' reports jobs linkstat baseline ratio
+  for n in "${sizes[@]}"; do
+    for j in "${jobs[@]}"; do
+      awk -v n="$n" -v j="$j" -v t="${med_ls[$n,$j]}" -v b="${med_base[$n,$j]}" \
+        'BEGIN { printf "%-9s %5s %8.4fs %8.4fs %7.3f\n", n, "-j " j, t / 1e6, b / 1e6, t / b }'
+    done
+  done
+fi
 echo
 for n in "${sizes[@]}"; do
   line="peak RSS, $n reports:"
@@ -267,10 +281,10 @@ done
 target "$small reports, -j ${jobs[0]}, against cat" "${med_ls[$small,${jobs[0]}]}" 2.2 \
   "${med_cat[$small]}"
 if [[ $baseline ]]; then
-  for j in "${jobs[@]}"; do
-    if [[ $j = 1 ]]; then
-      target "$big reports, -j 1, against baseline" "${med_ls[$big,1]}" 1.03 "${med_base[$big]}"
-    fi
+  for n in "$small" "$big"; do
+    for j in "${jobs[@]}"; do
+      target "$n reports, -j $j, against baseline" "${med_ls[$n,$j]}" 1.03 "${med_base[$n,$j]}"
+    done
   done
 fi
 echo
