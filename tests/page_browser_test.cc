@@ -3,6 +3,7 @@
 // records any error; the numbers of the page's tables are held against the summary file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -465,6 +466,144 @@ TEST_F(PageInBrowser, FollowsDarkModeAndGivesEachChartsNumbersAtEveryWidth) {
         EXPECT_EQ(attribute(body, "data-after-print"), "true");
         EXPECT_EQ(attribute(body, "data-errors"), "<none>");
     }
+}
+
+// ---- The site's index ----
+
+// A probe of the index: sorts the sessions by a column twice, filters them, zooms one trend,
+// clicks a point, and writes down what the page shows after each step.
+const std::string site_probe = R"(<script>
+(function () {
+  var body = document.body, charts = window.linkstatCharts, site = window.linkstatSite;
+  function column(c) {
+    return Array.prototype.filter.call(document.getElementById("sessions").tBodies[0].rows,
+      function (r) { return !r.hidden; }).map(function (r) { return r.cells[c].textContent; }).join(",");
+  }
+  var heads = document.getElementById("sessions").tHead.rows[0].cells;
+  heads[8].click();
+  body.setAttribute("data-up", column(8));
+  heads[8].click();
+  body.setAttribute("data-down", column(8));
+  var far = document.getElementById("far-filter");
+  far.value = "K9ZZZ";
+  far.dispatchEvent(new Event("change"));
+  body.setAttribute("data-far", column(5));
+  far.value = "";
+  var since = document.getElementById("since-filter");
+  since.value = "2026-12-02";
+  since.dispatchEvent(new Event("change"));
+  body.setAttribute("data-since", column(0));
+  var first = charts[0], x = first.data[0], opened = [];
+  // uPlot draws the changes a moment later: each step waits for the one before.
+  var steps = [
+    function () { first.setScale("x", { min: x[1], max: x[2] }); },
+    function () {
+      body.setAttribute("data-zoomed", charts.map(function (u) { return u.scales.x.min + "-" + u.scales.x.max; }).join(" "));
+      body.setAttribute("data-wanted", charts.map(function () { return x[1] + "-" + x[2]; }).join(" "));
+      site.resetZoom();
+    },
+    function () {
+      // The SNR chart's point of the second session's far end.
+      site.open = function (href) { opened.push(href); };
+      var u = charts[2], s = site.sessions[1], k = 2 * s[2] + 1, r = u.data[0].indexOf(s[0]);
+      var rect = u.over.getBoundingClientRect();
+      u.over.dispatchEvent(new MouseEvent("click", { bubbles: true,
+        clientX: rect.left + u.valToPos(s[0], "x"), clientY: rect.top + u.valToPos(u.data[1 + k][r], "y") }));
+      body.setAttribute("data-opened", opened.join(" "));
+      body.setAttribute("data-links", Array.prototype.map.call(
+        document.querySelectorAll("#sessions a"), function (a) { return a.getAttribute("href"); }).join(" "));
+      body.setAttribute("data-paper", getComputedStyle(body).backgroundColor);
+      body.setAttribute("data-tables", String(document.querySelectorAll("details.chart-numbers").length));
+    }
+  ];
+  (function next(i) {
+    if (i === steps.length) return;
+    steps[i]();
+    setTimeout(function () { next(i + 1); }, 50);
+  })(0);
+})();
+</script>
+)";
+
+// A site of four sessions with two far stations.
+fs::path site_index(const scratch_dir& dir, const std::vector<std::string>& names,
+                    const std::vector<std::string>& logs) {
+    std::vector<std::string> args = {"--site", "site"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        fs::create_directories(dir.at(names[i]).parent_path());
+        write_file(dir.at(names[i]), logs[i]);
+        args.push_back(names[i]);
+    }
+    run_result run = run_linkstat(dir, "", args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return dir.at("site/index.html");
+}
+
+TEST_F(PageInBrowser, SiteIndexSortsFiltersZoomsAndLeadsToEachSession) {
+    std::vector<std::string> names = {"s_2026-12-01.log", "s_2026-12-02.log", "s_2026-12-04.log",
+                                      "s_2026-12-05.log"};
+    std::vector<std::string> logs;
+    for (int i = 0; i < 4; ++i) {
+        std::string log = numbered_reports(200 + 50 * i, 3600 * (8 + i) + 8 * i);
+        logs.push_back(i % 2 ? replace_all(log, "W1XYZ ", "K9ZZZ ") : log);
+    }
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        scratch_dir dir;
+        fs::path index = site_index(dir, names, logs);
+        std::string flags = " --window-size=" + std::string(dark ? "360" : "1600") + ",2000";
+        if (dark) flags += " --blink-settings=preferredColorScheme=0";
+        std::string dom = probed_dom(dir, index, site_probe, flags);
+        std::string body = body_tag(dom);
+        EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
+        EXPECT_NE(body.find("data-charts=\"7\""), std::string::npos) << body;
+        EXPECT_NE(body.find("data-requests=\"0\""), std::string::npos) << body;
+        EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+        EXPECT_EQ(occurrences(dom, "<canvas"), 7u);
+        EXPECT_EQ(attribute(body, "data-tables"), "7");
+        std::vector<std::string> up = all_matches(attribute(body, "data-up") + ",", "([^,]*),", 1);
+        ASSERT_EQ(up.size(), 4u) << body;
+        std::vector<std::string> sorted = up;
+        std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+            return std::stod(a) < std::stod(b);
+        });
+        EXPECT_EQ(up, sorted);
+        std::reverse(sorted.begin(), sorted.end());
+        EXPECT_EQ(attribute(body, "data-down") + ",",
+                  sorted[0] + "," + sorted[1] + "," + sorted[2] + "," + sorted[3] + ",");
+        EXPECT_EQ(attribute(body, "data-far"), "K9ZZZ,K9ZZZ");
+        std::string since = attribute(body, "data-since");
+        EXPECT_EQ(occurrences(since, ","), 2u) << since;
+        EXPECT_EQ(since.find("2026-12-01"), std::string::npos) << since;
+        EXPECT_EQ(attribute(body, "data-zoomed"), attribute(body, "data-wanted"));
+        EXPECT_EQ(attribute(body, "data-opened"), "s_2026-12-02.log.html");
+        EXPECT_NE(attribute(body, "data-links").find("s_2026-12-02.log.html"), std::string::npos);
+        int paper = brightness(attribute(body, "data-paper"));
+        if (dark)
+            EXPECT_LT(paper, 150) << body;
+        else
+            EXPECT_GT(paper, 600) << body;
+    }
+}
+
+TEST_F(PageInBrowser, SiteIndexRunsNoScriptFromHostileNames) {
+    const std::string typed =
+        "<b>dir/\"><img src=x onerror=\"document.body.setAttribute('data-canary','img')\">.log";
+    std::string log;
+    for (int i = 0; i < 6; ++i) {
+        std::string time = "1000" + std::to_string(10 + i);
+        log +=
+            report(time + " " + (i % 2 ? "<b>&amp;" : "</script>") + " QPSM 1 100 10 -4 10 20 50");
+    }
+    scratch_dir dir;
+    std::string dom = dumped_dom(dir, site_index(dir, {typed}, {log}));
+    std::string body = body_tag(dom);
+    EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
+    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+    EXPECT_EQ(body.find("data-canary"), std::string::npos);
+    EXPECT_EQ(occurrences(dom, "<img"), 0u);
+    EXPECT_EQ(occurrences(dom, "<b>"), 0u);
+    EXPECT_NE(dom.find("&lt;/script&gt;"), std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/csv_run.h"
 #include "app/failure_messages.h"
 #include "app/run.h"
+#include "app/site_run.h"
 #include "input/session_date.h"
 #include "input/station_discovery.h"
 
@@ -75,6 +76,14 @@ void set_jobs(options& o, const char* argument) {
     o.jobs = jobs;
 }
 
+void set_site(options& o, const char* argument) {
+    if (*argument == '\0') {
+        fail(o, "--site needs a folder");
+        return;
+    }
+    o.site_dir = argument;
+}
+
 void set_my_call(options& o, const char* argument) {
     if (!valid_my_call(argument)) {
         refuse_argument(o, {"the call of --my must have 1 to 9 characters"}, argument);
@@ -104,10 +113,11 @@ constexpr option_row option_table[] = {
     {'\0', "html", nullptr, nullptr, "also write BASE.html, the summary and charts in one page",
      page_output_bit},
     {'\0', "csv", nullptr, ask_csv, "write a table of every LOG on standard output, no file"},
+    {'\0', "site", "DIR", set_site, "write DIR/index.html and a page per LOG, no other file"},
     {'\0', "my", "CALL", set_my_call, "CALL is the MY end; the HS end is the first other call"},
     {'\0', "since", "DATE", set_since,
-     "with --csv: only sessions dated DATE (YYYY-MM-DD) or later"},
-    {'\0', "until", "DATE", set_until, "with --csv: only sessions dated DATE or earlier"},
+     "--csv, --site: only sessions dated DATE (YYYY-MM-DD) or later"},
+    {'\0', "until", "DATE", set_until, "--csv, --site: only sessions dated DATE or earlier"},
     {'j', "jobs", "N", set_jobs,
      "worker threads (default: one per processor, for one log at most 8)"},
     {'h', "help", nullptr, ask_help, "show this help and exit"},
@@ -183,12 +193,14 @@ std::string usage_names(const option_row& row) {
 constexpr const char* usage_head =
     "Usage: linkstat [--html] [--my CALL] [-j N] [LOG]\n"
     "       linkstat --csv [--my CALL] [--since DATE] [--until DATE] [-j N] LOG...\n"
+    "       linkstat --site DIR [--my CALL] [--since DATE] [--until DATE] [-j N] LOG...\n"
     "       linkstat -h | --help | --version\n"
     "Writes the statistics of the CLOVER status log LOG and its two data files beside LOG,\n"
     "and its gnuplot scripts into the current directory; asks for LOG when it is not given.\n"
     "Each output is replaced only once the whole run has succeeded; a failed run leaves\n"
     "every earlier output as it was. With --csv, writes one CSV row per link end of each\n"
-    "LOG instead, and no file ('-' is standard input).\n"
+    "LOG instead, and no file ('-' is standard input). With --site, writes DIR/index.html,\n"
+    "the index of every session, and DIR/NAME.html, the page of each LOG of own name NAME.\n"
     "A session's date is the first YYYY-MM-DD or YYYYMMDD in its log's own name, else the\n"
     "local date (TZ) of the log's modification time, less a day for each midnight it crossed.\n";
 
@@ -243,16 +255,32 @@ options parse_command_line(int argc, const char* const* argv) {
             return o;
         }
     }
-    if (!o.csv && (o.since_given || o.until_given)) {
-        fail(o, "--since and --until pick sessions of --csv");
+    if (o.site_dir && (o.csv || o.optional_outputs != 0)) {
+        fail(o, "--site writes its own pages, so not with --csv or --html");
+        return o;
+    }
+    bool many = o.csv || o.site_dir;
+    if (!many && (o.since_given || o.until_given)) {
+        fail(o, "--since and --until pick sessions of --csv or --site");
         return o;
     }
     if (o.csv && o.logs.empty()) {
         fail(o, "--csv needs at least one log");
         return o;
     }
-    if (!o.csv && o.logs.size() > 1) {
-        fail(o, std::string("one log at most without --csv, not also '") + o.logs[1] + "'");
+    if (o.site_dir && o.logs.empty()) {
+        fail(o, "--site needs at least one log");
+        return o;
+    }
+    for (const char* log : o.logs) {
+        if (o.site_dir && std::strcmp(log, "-") == 0) {
+            fail(o, "--site reads files, not standard input");
+            return o;
+        }
+    }
+    if (!many && o.logs.size() > 1) {
+        fail(o,
+             std::string("one log at most without --csv or --site, not also '") + o.logs[1] + "'");
         return o;
     }
     o.action = o.logs.empty() ? command_action::dialogue : command_action::run_logs;
@@ -276,6 +304,7 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
             return run_linkstat(in, out, err, o);
         case command_action::run_logs:
             if (o.csv) return run_csv_table(o, out, err);
+            if (o.site_dir) return run_site(o, err);
             return run_linkstat(in, out, err, o);
         case command_action::help:
             return print_and_check(usage_text(), out, err);

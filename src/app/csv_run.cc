@@ -55,6 +55,14 @@ void no_reports(log_table_facts& facts, const link_stations& start) {
     facts.status = log_status::not_enough_data;
 }
 
+// The chart series and hour totals of both ends, when they are kept, emptied.
+void clear_extras(report_series* series, hour_totals* hours) {
+    for (int end = MY; end < link_end_count; ++end) {
+        if (series) reset_report_series(series[end]);
+        if (hours) hours[end] = {};
+    }
+}
+
 // One log's place between its worker and the writer: its facts, why it could not be read, and
 // what the calling thread needs to date it, which only one thread may do.
 struct log_slot {
@@ -91,13 +99,15 @@ void read_named_log(const char* name, bool reads_input, const link_stations& sta
     if (log != stdin) std::fclose(log);
 }
 
-// Says what the single run says of a log it cannot open or read, and why a read failed.
-void report_failed_log(std::FILE* errors, const char* name, const log_slot& slot) {
+}  // namespace
+
+void report_failed_log(std::FILE* errors, const char* name, log_status status,
+                       const read_failure& why) {
     std::string fname;
     typed_name typed = take_given_name(name, fname);
-    if (slot.facts.status == log_status::cannot_read) {
+    if (status == log_status::cannot_read) {
         write_failure(errors, failure::cannot_read_log, fname);
-        write_read_reason(errors, fname, slot.why);
+        write_read_reason(errors, fname, why);
     } else if (typed == typed_name::missing) {
         write_failure(errors, failure::no_log_name);
     } else {
@@ -105,12 +115,14 @@ void report_failed_log(std::FILE* errors, const char* name, const log_slot& slot
     }
 }
 
-}  // namespace
-
 void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& start,
-                    log_table_facts& facts) {
+                    log_table_facts& facts, const log_extras* extras) {
+    report_series* series = extras ? extras->series : nullptr;
+    hour_totals* hours = extras ? extras->hours : nullptr;
     no_reports(facts, start);
+    clear_extras(series, hours);
     open_status_reader(reader, log);
+    if (extras) keep_log_digest(reader);
     data_file ends[link_end_count] = {{{}, nullptr, {}}, {{}, nullptr, {}}};
     link_stations& stations = facts.stations;
     kept_report first;
@@ -126,8 +138,9 @@ void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& 
             first_waits = true;
             continue;
         }
-        if (named == HS && first_waits) route_report(first.record, stations, facts.totals, ends);
-        route_report(record, stations, facts.totals, ends);
+        if (named == HS && first_waits)
+            route_report(first.record, stations, facts.totals, ends, series, nullptr, hours);
+        route_report(record, stations, facts.totals, ends, series, nullptr, hours);
     }
     for (int end = MY; end < link_end_count; ++end)
         facts.times[end] = ends[end].times;
@@ -136,6 +149,7 @@ void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& 
     if (!both_stations_found(stations)) {
         link_stations found = stations;
         no_reports(facts, start);
+        clear_extras(series, hours);
         facts.stations = found;
     }
     check_log_unchanged(reader.source);
@@ -182,7 +196,7 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
             log.date = date_session(logs[item], in_flight[slot].has_mtime, in_flight[slot].mtime,
                                     days_crossed(log));
             if (log.status == log_status::cannot_open || log.status == log_status::cannot_read) {
-                report_failed_log(errors, logs[item], in_flight[slot]);
+                report_failed_log(errors, logs[item], log.status, in_flight[slot].why);
                 status = 1;
             }
             if (log_in_period(opts, log)) write_csv_rows(*table, logs[item], log);

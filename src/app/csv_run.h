@@ -8,14 +8,27 @@
 #include "app/options.h"
 #include "input/line_reader.h"
 #include "output/csv_table.h"
+#include "output/report_series.h"
+#include "stats/hour_totals.h"
 
 namespace linkstat {
 
 // Reads the open log through `reader` in one pass, finding the ends as it goes from `start`
 // (cleared, or with the MY call given), and fills what the table shows of it: ok,
-// not_enough_data or cannot_read. The date is left for the caller.
+// not_enough_data or cannot_read, and with `extras` those too and the digest of the log's bytes
+// in reader.source.digest. The date is left for the caller.
+// What the site keeps of a log beside the table's facts.
+struct log_extras {
+    report_series* series;  // both ends' chart series
+    hour_totals* hours;     // both ends' reports by hour
+};
+
 void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& start,
-                    log_table_facts& facts);
+                    log_table_facts& facts, const log_extras* extras = nullptr);
+
+// Says what the single run says of a log it cannot open or read, and why a read failed.
+void report_failed_log(std::FILE* errors, const char* name, log_status status,
+                       const read_failure& why);
 
 // Whether a log of these facts belongs to the period that `o` asks for: a log that could not
 // be opened or read always does, so that its failure is seen; an undated one only without a

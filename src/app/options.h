@@ -18,15 +18,16 @@ enum optional_output : unsigned { page_output_bit = 1u << 0 };
 // Everything the command line says. A row of the option table sets one field.
 struct options {
     command_action action = command_action::dialogue;
-    std::string reason;             // for usage_error: one line, without "linkstat: " or line end
-    std::vector<const char*> logs;  // the log operands, in their order
-    unsigned optional_outputs = 0;  // optional_output bits: --html adds the report page
-    bool csv = false;               // one table of all the logs on standard output, no file
-    int jobs = 0;                   // logs read at once; 0 for one per available processor
-    const char* my_call = nullptr;  // --my: the MY end's call, else the first report's
-    bool since_given = false;       // --since: sessions from this day on
-    bool until_given = false;       // --until: sessions up to this day
-    std::int32_t since = 0;         // days from 1970-01-01
+    std::string reason;              // for usage_error: one line, without "linkstat: " or line end
+    std::vector<const char*> logs;   // the log operands, in their order
+    unsigned optional_outputs = 0;   // optional_output bits: --html adds the report page
+    bool csv = false;                // one table of all the logs on standard output, no file
+    int jobs = 0;                    // logs read at once; 0 for one per available processor
+    const char* my_call = nullptr;   // --my: the MY end's call, else the first report's
+    const char* site_dir = nullptr;  // --site: the folder of the index and the session pages
+    bool since_given = false;        // --since: sessions from this day on
+    bool until_given = false;        // --until: sessions up to this day
+    std::int32_t since = 0;          // days from 1970-01-01
     std::int32_t until = 0;
 };
 

@@ -8,18 +8,19 @@ namespace {
 // Counts the report into one end and writes it to that end's data file and chart series.
 void add_to_end(int end, const status_record& record, const report_values& values,
                 link_totals totals[link_end_count], data_file data_files[link_end_count],
-                report_series* series, series_notes* notes) {
+                report_series* series, series_notes* notes, hour_totals* hours) {
     add_report(totals[end], values);
     bool counted = write_data_line(data_files[end], record);
     if (series) add_series_report(series[end], counted, data_files[end].times, values);
     if (notes) note_series_report(*notes, end, counted, data_files[end].times, values);
+    if (hours && counted) add_hour_report(hours[end], data_files[end].times.last, values);
 }
 
 }  // namespace
 
 void route_report(status_record& record, const link_stations& stations,
                   link_totals totals[link_end_count], data_file data_files[link_end_count],
-                  report_series* series, series_notes* notes) {
+                  report_series* series, series_notes* notes, hour_totals* hours) {
     padded_field call = pad_field(record.fields[secondstr]);
     bool to_MY = same_padded(call, stations.call[MY]);
     bool to_HS = same_padded(call, stations.call[HS]);
@@ -30,8 +31,8 @@ void route_report(status_record& record, const link_stations& stations,
     report_values values = read_report_values(record);
     // The end is picked by value, not by a branch: the reports of the two ends alternate
     // unpredictably, while "some end" and "both ends" hold for a whole log.
-    add_to_end(to_MY ? MY : HS, record, values, totals, data_files, series, notes);
-    if (ends == 2) add_to_end(HS, record, values, totals, data_files, series, notes);
+    add_to_end(to_MY ? MY : HS, record, values, totals, data_files, series, notes, hours);
+    if (ends == 2) add_to_end(HS, record, values, totals, data_files, series, notes, hours);
 }
 
 void run_record_pass(status_reader& reader, const link_stations& stations,

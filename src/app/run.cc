@@ -195,10 +195,7 @@ bool open_outputs(run_state& run) {
 }
 
 void stamp_date(run_state& run) {
-    std::time_t now = std::time(nullptr);
-    const std::tm* date = std::localtime(&now);
-    if (!date || std::strftime(run.s, sizeof run.s, "%d.%m.%y %H:%M:%S", date) == 0)
-        run.s[0] = '\0';
+    stamp_summary_date(run.s, sizeof run.s);
 }
 
 // A read error, a failed rewind or a log cut or rewritten while it was read would pass for the
@@ -291,6 +288,12 @@ void end_out_of_memory() {
     if (run) discard_outputs(*run);
     write_failure(run ? run->errors : stderr, failure::out_of_memory);
     _exit(1);
+}
+
+void stamp_summary_date(char* text, std::size_t size) {
+    std::time_t now = std::time(nullptr);
+    const std::tm* date = std::localtime(&now);
+    if (!date || std::strftime(text, size, "%d.%m.%y %H:%M:%S", date) == 0) text[0] = '\0';
 }
 
 int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,

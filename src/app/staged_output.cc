@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "app/file_open.h"
 #include "app/output_path.h"
@@ -76,7 +78,8 @@ std::FILE* refuse(staged_output& output, int error, const char* rule = nullptr) 
 // Six letters that no other run is likely to pick at the same moment.
 void unique_letters(char* into) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static unsigned long long counter = 0;
+    // The site's workers stage pages at once.
+    static std::atomic<unsigned long long> counter{0};
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) ^
@@ -89,10 +92,25 @@ void unique_letters(char* into) {
     into[6] = '\0';
 }
 
+// The site's workers stage their pages at once; the handler only reads the list.
+std::mutex registry_lock;
+
 void publish(staged_output& output) {
+    std::lock_guard guard(registry_lock);
     if (int n = registered_count; n < max_staged_outputs) {
         registered[n] = &output;
         registered_count = n + 1;
+    }
+}
+
+// Off the list once done, so that a run staging many files in turn never fills it.
+void unpublish(staged_output& output) {
+    std::lock_guard guard(registry_lock);
+    for (int i = 0; i < registered_count; ++i) {
+        if (registered[i] != &output) continue;
+        registered[i] = registered[registered_count - 1];
+        registered_count = registered_count - 1;
+        return;
     }
 }
 
@@ -291,6 +309,7 @@ bool commit_staged(staged_output& output) {
         unlinkat(output.folder, output.temporary, 0);
     }
     output.temporary[0] = '\0';
+    unpublish(output);
     close_folder(output);
     return moved;
 }
@@ -299,6 +318,7 @@ void discard_staged(staged_output& output) {
     signals_held held;
     if (output.temporary[0]) unlinkat(output.folder, output.temporary, 0);
     output.temporary[0] = '\0';
+    unpublish(output);
     close_folder(output);
 }
 

@@ -10,8 +10,9 @@
 
 namespace linkstat {
 
-// Most outputs one run stages at a time.
-inline constexpr int max_staged_outputs = 16;
+// Most outputs one run stages at a time: a site's pages in flight at -j 8 and its index among
+// them.
+inline constexpr int max_staged_outputs = 64;
 
 // The rule that refuses to replace a file that its owner made read-only.
 inline constexpr const char* read_only_rule = "read-only for its owner";

@@ -98,6 +98,15 @@ std::size_t limit_index(std::uint64_t limit, std::uint64_t first) {
     return index > most ? most : static_cast<std::size_t>(index);
 }
 
+constexpr std::uint64_t digest_basis = 0xcbf29ce484222325u;
+
+void add_to_digest(std::uint64_t& digest, const unsigned char* bytes, std::size_t n) {
+    std::uint64_t h = digest;
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ bytes[i]) * 0x100000001b3u;
+    digest = h;
+}
+
 // Reads after the first `keep` bytes of the buffer; false when nothing more came. The bytes
 // after the read ones are zeroed: the splitter reads a little past them.
 bool fill_buffer(line_source& source, std::size_t keep) {
@@ -110,6 +119,7 @@ bool fill_buffer(line_source& source, std::size_t keep) {
             source.stop_at = limit_index(source.line_limit, source.buffer_first);
         }
         n = read_more(source, source.buffer + keep, read_buffer_size - keep);
+        if (source.digesting) add_to_digest(source.digest, source.buffer + keep, n);
         if (const void* z = std::memchr(source.buffer + keep, ctrl_z, n)) {
             n = static_cast<std::size_t>(static_cast<const unsigned char*>(z) - source.buffer) -
                 keep;
@@ -143,6 +153,7 @@ void reset_source(line_source& source) {
     source.next = source.end = 0;
     source.buffer_first = 0;
     source.at_end = source.ctrl_z = source.at_limit = source.skipping = source.in_line = false;
+    source.digest = digest_basis;
 }
 
 // Passes over the end of the line that began before the block: up to the first LF that stands
@@ -178,6 +189,7 @@ void open_status_reader(status_reader& reader, std::FILE* file) {
     reset_source(source);
     source.file = file;
     source.fd = fileno(file);
+    source.digesting = false;
     source.failed = false;
     source.why = {0, nullptr};
     source.size_at_open = -1;
@@ -188,12 +200,18 @@ void open_status_reader(status_reader& reader, std::FILE* file) {
     std::setvbuf(file, nullptr, _IONBF, 0);
 }
 
+void keep_log_digest(status_reader& reader) {
+    reader.source.digesting = true;
+    reader.source.digest = digest_basis;
+}
+
 bool open_block_reader(status_reader& reader, int fd, std::uint64_t log_bytes, std::uint64_t start,
                        std::uint64_t limit) {
     line_source& source = reader.source;
     reset_source(source);
     source.file = nullptr;
     source.fd = fd;
+    source.digesting = false;
     source.failed = false;
     source.why = {0, nullptr};
     source.size_at_open = static_cast<long long>(log_bytes);

@@ -45,6 +45,8 @@ struct line_source {
     bool failed;                 // a read, the rewind or a size check failed; stays set
     read_failure why;            // the first failure's reason
     bool in_line;                // a piece of the current line has been handed out already
+    bool digesting;              // keep `digest` of every byte read, for telling logs apart
+    std::uint64_t digest;        // FNV-1a of the bytes read since the reading began
     unsigned char buffer[read_buffer_size + split_overread];
 };
 
@@ -57,6 +59,10 @@ struct status_reader {
 // Starts reading the open log `file` from its current position and notes its size (and, for a
 // regular file, its modification time: the snapshot that every pass reads).
 void open_status_reader(status_reader& reader, std::FILE* file);
+
+// From now on, until the reader is opened again, the reader keeps source.digest of the bytes
+// it reads: two logs of the same bytes have the same digest (call it right after opening).
+void keep_log_digest(status_reader& reader);
 
 // Goes back to the log's first byte; a Ctrl-Z seen earlier no longer ends anything. A failed
 // seek marks the source failed.

@@ -13,5 +13,7 @@ std::string_view common_script();  // src/output/page_common.js, shared by every
 std::string_view common_style();   // src/output/page_common.css, shared by every page
 std::string_view page_script();    // src/output/report_page.js
 std::string_view page_style();     // src/output/report_page.css
+std::string_view site_script();    // src/output/site_index.js
+std::string_view site_style();     // src/output/site_index.css
 
 }  // namespace linkstat

@@ -1,0 +1,302 @@
+// The site run. A worker reads its log as the table run does, with the chart series and hour
+// totals besides, and writes the session page into a staged temporary; the calling thread takes
+// the logs in argument order, keeps each one's fixed-size record, puts its page in place (or
+// drops it: a log passed over, outside the period, or unread), and writes the index last, so
+// that an index only ever links pages that are in place.
+#include "app/site_run.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/csv_run.h"
+#include "app/failure_messages.h"
+#include "app/log_guard.h"
+#include "app/name_prompt.h"
+#include "app/reason_line.h"
+#include "app/run.h"
+#include "app/staged_output.h"
+#include "app/worker_pool.h"
+#include "app/worker_reader.h"
+#include "input/station_discovery.h"
+#include "output/report_page.h"
+#include "output/site_index.h"
+
+namespace linkstat {
+namespace {
+
+// What a worker needs for one log beside its reader, made once per thread.
+struct page_work {
+    log_table_facts facts;
+    report_series series[link_end_count];
+    hour_totals hours[link_end_count];
+    text_sink page;
+};
+
+page_work& worker_page_work() {
+    thread_local std::unique_ptr<page_work> work;
+    if (!work) work.reset(new page_work);
+    return *work;
+}
+
+// One log between its worker and the calling thread.
+struct site_slot {
+    staged_output page;
+    bool page_staged;  // a temporary holds the whole page
+    bool page_failed;  // staging or writing the page failed
+    bool has_mtime;
+    std::time_t mtime;
+    read_failure why;
+};
+
+struct site_run {
+    const options& opts;
+    std::FILE* errors;
+    std::string folder{};  // with its trailing '/'
+    char run_date[80]{};
+    link_stations start{};
+    std::vector<session_record> records{};
+    std::unique_ptr<bool[]> shown{};
+    std::vector<site_slot> slots{};
+    std::unordered_multimap<std::uint64_t, std::uint32_t> by_digest{};
+    bool write_failed = false;
+    int status = 0;
+};
+
+// The page numbers: the Nth distinct path of one own name is the Nth page of that name.
+void number_pages(site_run& run) {
+    std::map<std::string, std::vector<std::string>> paths_of;
+    for (std::size_t i = 0; i < run.opts.logs.size(); ++i) {
+        const char* log = run.opts.logs[i];
+        std::vector<std::string>& paths = paths_of[std::string(own_name(log))];
+        std::uint32_t number = 0;
+        while (number < paths.size() && paths[number] != log)
+            ++number;
+        if (number == paths.size()) paths.emplace_back(log);
+        run.records[i].page = number + 1;
+    }
+}
+
+bool make_folder(const char* folder, std::FILE* errors) {
+    if (mkdir(folder, 0777) == 0) return true;
+    int error = errno;
+    struct stat status;
+    if (error == EEXIST && stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) return true;
+    write_failure(errors, failure::cannot_write, folder);
+    write_errno_reason(errors, folder, error == EEXIST ? ENOTDIR : error);
+    return false;
+}
+
+void keep_record(session_record& record, const page_work& work, const status_reader& reader) {
+    const log_table_facts& facts = work.facts;
+    record.status = facts.status;
+    record.stations = facts.stations;
+    for (int end = MY; end < link_end_count; ++end) {
+        record.totals[end] = facts.totals[end];
+        record.times[end] = facts.times[end];
+        record.hours[end] = work.hours[end];
+    }
+    record.size =
+        reader.source.size_at_open > 0 ? static_cast<std::uint64_t>(reader.source.size_at_open) : 0;
+    record.digest = reader.source.digest;
+}
+
+void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
+    std::string name = run.folder + site_page_name(run.opts.logs[item], run.records[item].page);
+    std::FILE* file = stage_output(slot.page, name.c_str());
+    if (!file) {
+        slot.page_failed = true;
+        return;
+    }
+    open_sink(work.page, file, false);
+    const log_table_facts& facts = work.facts;
+    data_file ends[link_end_count] = {{{}, nullptr, facts.times[MY]},
+                                      {{}, nullptr, facts.times[HS]}};
+    page_inputs inputs{run.opts.logs[item],
+                       &facts.stations,
+                       run.run_date,
+                       facts.totals,
+                       facts.status == log_status::ok ? facts.estimates : nullptr,
+                       ends,
+                       work.series};
+    write_report_page(work.page, inputs);
+    if (close_staged(slot.page, work.page))
+        slot.page_staged = true;
+    else
+        slot.page_failed = true;
+}
+
+void read_session(site_run& run, std::size_t item, site_slot& slot) {
+    session_record& record = run.records[item];
+    slot.page_staged = slot.page_failed = slot.has_mtime = false;
+    slot.why = {0, nullptr};
+    std::string fname;
+    std::FILE* log = nullptr;
+    if (take_given_name(run.opts.logs[item], fname) == typed_name::found)
+        log = open_regular_log(fname);
+    if (!log) {
+        record.status = log_status::cannot_open;
+        return;
+    }
+    struct stat status;
+    slot.has_mtime = fstat(fileno(log), &status) == 0;
+    slot.mtime = slot.has_mtime ? status.st_mtime : 0;
+    status_reader& reader = worker_reader();
+    page_work& work = worker_page_work();
+    log_extras extras{work.series, work.hours};
+    read_log_facts(reader, log, run.start, work.facts, &extras);
+    slot.why = reader.source.why;
+    std::fclose(log);
+    keep_record(record, work, reader);
+    if (record.status != log_status::cannot_read) write_page(run, item, slot, work);
+}
+
+// Whether two logs hold the same bytes, compared whole: digests only point at the candidates.
+bool same_bytes(const char* a, const char* b) {
+    std::string name_a, name_b;
+    if (take_given_name(a, name_a) != typed_name::found ||
+        take_given_name(b, name_b) != typed_name::found)
+        return false;
+    std::FILE* fa = open_regular_log(name_a);
+    std::FILE* fb = open_regular_log(name_b);
+    bool same = fa && fb;
+    static thread_local char buffer_a[65536], buffer_b[65536];
+    while (same) {
+        std::size_t na = std::fread(buffer_a, 1, sizeof buffer_a, fa);
+        std::size_t nb = std::fread(buffer_b, 1, sizeof buffer_b, fb);
+        same = na == nb && std::memcmp(buffer_a, buffer_b, na) == 0 && !std::ferror(fa) &&
+               !std::ferror(fb);
+        if (na == 0) break;
+    }
+    if (fa) std::fclose(fa);
+    if (fb) std::fclose(fb);
+    return same;
+}
+
+// The earlier log of the same bytes as log `item`, or no_log.
+std::uint32_t earlier_same(site_run& run, std::size_t item) {
+    const session_record& record = run.records[item];
+    auto [from, to] = run.by_digest.equal_range(record.digest);
+    for (auto at = from; at != to; ++at) {
+        const session_record& earlier = run.records[at->second];
+        if (earlier.size == record.size &&
+            same_bytes(run.opts.logs[at->second], run.opts.logs[item]))
+            return at->second;
+    }
+    return no_log;
+}
+
+void report_unwritten(site_run& run, const staged_output& page, const std::string& name) {
+    write_failure(run.errors, failure::cannot_write, name);
+    if (page.rule)
+        write_reason(run.errors, name, page.rule);
+    else if (page.error)
+        write_errno_reason(run.errors, name, page.error);
+    run.write_failed = true;
+    run.status = 1;
+}
+
+// Puts the page of log `item` in place, or drops it.
+void settle_page(site_run& run, std::size_t item, site_slot& slot, bool wanted) {
+    session_record& record = run.records[item];
+    std::string name = run.folder + site_page_name(run.opts.logs[item], record.page);
+    if (slot.page_failed) {
+        report_unwritten(run, slot.page, name);
+        discard_staged(slot.page);
+    } else if (slot.page_staged && !wanted) {
+        discard_staged(slot.page);
+    } else if (slot.page_staged && !commit_staged(slot.page)) {
+        report_unwritten(run, slot.page, name);
+    }
+    if (!wanted || slot.page_failed) record.page = 0;
+}
+
+bool take_session(site_run& run, std::size_t item, site_slot& slot) {
+    session_record& record = run.records[item];
+    log_table_facts dating;
+    dating.status = record.status;
+    dating.times[MY] = record.times[MY];
+    dating.times[HS] = record.times[HS];
+    record.date =
+        date_session(run.opts.logs[item], slot.has_mtime, slot.mtime, days_crossed(dating));
+    dating.date = record.date;
+    record.same_as = no_log;
+    bool failed =
+        record.status == log_status::cannot_open || record.status == log_status::cannot_read;
+    if (failed) {
+        report_failed_log(run.errors, run.opts.logs[item], record.status, slot.why);
+        run.status = 1;
+    } else {
+        record.same_as = earlier_same(run, item);
+        if (record.same_as == no_log)
+            run.by_digest.emplace(record.digest, static_cast<std::uint32_t>(item));
+    }
+    run.shown[item] = log_in_period(run.opts, dating);
+    settle_page(run, item, slot, !failed && run.shown[item] && record.same_as == no_log);
+    if (failed) record.page = 0;
+    return true;
+}
+
+void write_index(site_run& run) {
+    std::string name = run.folder + "index.html";
+    staged_output index;
+    std::FILE* file = stage_output(index, name.c_str());
+    if (!file) {
+        report_unwritten(run, index, name);
+        return;
+    }
+    auto sink = std::make_unique<text_sink>();
+    open_sink(*sink, file, false);
+    std::vector<const char*> logs(run.opts.logs.begin(), run.opts.logs.end());
+    site_index_inputs inputs{logs.data(),        run.records.data(), run.shown.get(),
+                             run.records.size(), run.opts.my_call,   run.run_date};
+    write_site_index(*sink, inputs);
+    if (!close_staged(index, *sink) || run.write_failed) {
+        if (!run.write_failed) report_unwritten(run, index, name);
+        discard_staged(index);
+        return;
+    }
+    if (!commit_staged(index)) report_unwritten(run, index, name);
+}
+
+}  // namespace
+
+int run_site(const options& opts, std::FILE* errors) {
+    if (!make_folder(opts.site_dir, errors)) return 1;
+    site_run run{opts, errors};
+    run.folder = opts.site_dir;
+    if (run.folder.back() != '/') run.folder += '/';
+    stamp_summary_date(run.run_date, sizeof run.run_date);
+    run.start = starting_stations(opts.my_call);
+    std::size_t count = opts.logs.size();
+    run.records.resize(count);
+    run.shown.reset(new bool[count]());
+    number_pages(run);
+    std::size_t workers =
+        static_cast<std::size_t>(opts.jobs > 0 ? opts.jobs : available_processors());
+    // Every page in flight holds a staged temporary, and the index one more.
+    std::size_t slots = std::min<std::size_t>(4 * workers, max_staged_outputs - 1);
+    if (workers > slots) workers = slots;
+    if (workers > count) workers = count;
+    if (workers == 0) workers = 1;
+    run.slots.resize(slots);
+    guard_staged_outputs();
+    run_ordered(
+        static_cast<int>(workers), count, slots,
+        [&](std::size_t item, std::size_t slot) { read_session(run, item, run.slots[slot]); },
+        [&](std::size_t item, std::size_t slot) {
+            return take_session(run, item, run.slots[slot]);
+        });
+    write_index(run);
+    release_staged_outputs();
+    return run.status;
+}
+
+}  // namespace linkstat

@@ -1,0 +1,51 @@
+// The site's index page: one record of fixed size per session, kept from the reading of its log
+// to the end of the run, and the page that leads to every session's page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "input/link_stations.h"
+#include "input/session_date.h"
+#include "output/csv_table.h"
+#include "output/data_files.h"
+#include "output/text_sink.h"
+#include "stats/hour_totals.h"
+#include "stats/link_totals.h"
+
+namespace linkstat {
+
+inline constexpr std::uint32_t no_log = 0xFFFFFFFFu;
+
+// What the index keeps of one log: everything it shows is computed again from these sums.
+struct session_record {
+    log_status status;
+    session_date date;
+    std::uint32_t page;     // its page's number among the logs of its own name (1, 2, ...), or 0
+    std::uint32_t same_as;  // passed over: the earlier log of the same bytes; else no_log
+    link_stations stations;
+    link_totals totals[link_end_count];
+    data_file_times times[link_end_count];
+    hour_totals hours[link_end_count];
+    std::uint64_t size;    // of the log's bytes, with the digest to find the same session again
+    std::uint64_t digest;  // of the log's bytes
+};
+
+// A session page's file name in the site's folder: the log's own name, "-N" for the Nth of that
+// own name, and ".html".
+std::string site_page_name(std::string_view log, std::uint32_t page);
+
+struct site_index_inputs {
+    const char* const* logs;         // as given, one per record
+    const session_record* sessions;  // in argument order
+    const bool* shown;               // per record: within the period
+    std::size_t count;
+    const char* my_call;  // --my, or null for the first session's MY call
+    const char* run_date;
+};
+
+// The whole index page. Its bytes depend on the inputs alone.
+void write_site_index(text_sink& out, const site_index_inputs& in);
+
+}  // namespace linkstat
