@@ -77,7 +77,8 @@ void write_data_header(text_sink& file, link_end end, const link_stations& stati
     sink_write(file, "#Status data for ");
     sink_write(file, stations.call[end].text);
     sink_write(file, ".\n#Input file is [");
-    sink_write(file, fname0);
+    // A line end in the name would start a line that gnuplot plots as data.
+    sink_write_on_line(file, fname0);
     sink_write(file, "].\n#Summary date: ");
     sink_write(file, summary_date);
     sink_write(file, "\n#(ecc = \"XX\" written as \"110\")\n\n");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_names.h"
 #include "unit_support.h"
 
 namespace linkstat {
@@ -209,6 +210,22 @@ TEST(DataHeaders, AnEndWithoutACallHasNothingBeforeThePeriod) {
     memory_sink hs(true);
     write_data_header(hs.sink(), HS, stations_of("W1AW", ""), "STATUS", "01.01.25 00:00:00");
     EXPECT_EQ(hs.text().substr(0, 20), "#Status data for .\r\n");
+}
+
+// gnuplot takes every line that does not begin with '#' for data: a line end in the name must
+// not start one.
+TEST(DataHeaders, KeepAHostileNameInsideTheirCommentLines) {
+    for (const linkstat_test::hostile_name& name : linkstat_test::hostile_names()) {
+        SCOPED_TRACE(name.label);
+        memory_sink my(false);
+        write_data_header(my.sink(), MY, stations_of("W1AW", "DL0ABC"), name.text,
+                          "11.09.25 14:03:07");
+        std::string header = my.text();
+        std::size_t blank = header.find("\n\n");
+        ASSERT_NE(blank, std::string::npos);
+        for (std::size_t line = 0; line <= blank; line = header.find('\n', line) + 1)
+            EXPECT_EQ(header[line], '#') << header.substr(line, 20);
+    }
 }
 
 }  // namespace

@@ -5,14 +5,9 @@
 namespace linkstat {
 namespace {
 
-// A control byte would end the command (LF, CR) or reach gnuplot's reader raw.
-bool is_control(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f;
-}
-
 bool needs_escape(char c) {
-    return c == '\\' || c == '"' || c == '`' || c == '@' || is_control(c);
+    return c == '\\' || c == '"' || c == '`' || c == '@' ||
+           is_control_byte(static_cast<unsigned char>(c));
 }
 
 // Always three digits, so that a digit after the escape stays a digit.
@@ -32,7 +27,7 @@ void write_gnuplot_quoted_text(text_sink& out, std::string_view text) {
         char c = text[i];
         if (!needs_escape(c)) continue;
         sink_write(out, text.substr(plain, i - plain));
-        if (c == '@' || is_control(c)) {
+        if (c == '@' || is_control_byte(static_cast<unsigned char>(c))) {
             write_octal_escape(out, c);
             plain = i + 1;
         } else {

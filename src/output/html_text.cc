@@ -52,10 +52,6 @@ void for_each_code_point(std::string_view utf8, Put put) {
     }
 }
 
-bool is_control(std::uint32_t c) {
-    return c < 0x20 || c == 0x7F;
-}
-
 void write_hex_escape(text_sink& out, std::uint32_t c) {
     constexpr const char* digits = "0123456789abcdef";
     char text[6] = {
@@ -99,7 +95,7 @@ void write_html_text(text_sink& out, std::string_view text) {
                 return;
             }
         }
-        sink_write(out, is_control(c) ? "\xEF\xBF\xBD" : bytes);
+        sink_write(out, is_control_byte(c) ? "\xEF\xBF\xBD" : bytes);
     });
 }
 
@@ -108,8 +104,8 @@ void write_script_string(text_sink& out, std::string_view text) {
     for_each_code_point(as_utf8(text), [&](std::uint32_t c, std::string_view bytes) {
         if (c == '"' || c == '\\') {
             sink_write(out, c == '"' ? "\\\"" : "\\\\");
-        } else if (is_control(c) || c == '<' || c == '>' || c == '&' || c == '\'' || c == 0x2028 ||
-                   c == 0x2029) {
+        } else if (is_control_byte(c) || c == '<' || c == '>' || c == '&' || c == '\'' ||
+                   c == 0x2028 || c == 0x2029) {
             write_hex_escape(out, c);
         } else {
             sink_write(out, bytes);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -43,14 +45,20 @@ TEST(SummaryHeader, WritesTheConsoleTitleAndTheFileHeader) {
     }
 }
 
-// The name is the user's own text in a file for people: written as it stands, whatever it holds.
-TEST(SummaryHeader, WritesEveryHostileNameAsItStands) {
+// The name is the user's own text, kept as it stands but for its control bytes, each a '?',
+// which would otherwise break the header's lines for whoever reads them by number.
+TEST(SummaryHeader, KeepsEveryHostileNameOnItsLine) {
     for (const linkstat_test::hostile_name& name : linkstat_test::hostile_names()) {
         SCOPED_TRACE(name.label);
         memory_sink console(false), file(false);
         write_summary_header(console.sink(), file.sink(), name.text, stations_of("W1AW", "DL0ABC"),
                              "11.09.25 14:03:07");
-        EXPECT_NE(file.text().find("Input file is [" + name.text + "].\n"), std::string::npos);
+        std::string shown = name.text;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        std::string header = file.text();
+        EXPECT_NE(header.find("\nInput file is [" + shown + "].\n"), std::string::npos);
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 5);
         EXPECT_EQ(console.text().find(name.text), std::string::npos);
     }
 }

@@ -73,6 +73,18 @@ void sink_write_bytes(text_sink& sink, const char* bytes, std::size_t n) {
     put_bytes(sink, bytes, n);
 }
 
+void sink_write_on_line(text_sink& sink, std::string_view text) {
+    while (!text.empty()) {
+        std::size_t plain = 0;
+        while (plain < text.size() && !is_control_byte(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        put_bytes(sink, text.data(), plain);
+        if (plain == text.size()) return;
+        put_bytes(sink, "?", 1);
+        text.remove_prefix(plain + 1);
+    }
+}
+
 void sink_write_integer(text_sink& sink, long long value) {
     char digits[24];
     int n = std::snprintf(digits, sizeof digits, "%lld", value);

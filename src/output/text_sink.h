@@ -10,6 +10,11 @@ namespace linkstat {
 
 inline constexpr std::size_t sink_buffer_size = 128 * 1024;
 
+// A C0 control or DEL: the bytes by which outside text could end a line or steer a reader.
+constexpr bool is_control_byte(unsigned c) {
+    return c < 0x20 || c == 0x7f;
+}
+
 struct text_sink {
     std::FILE* file;
     int fd;       // the stream's descriptor, written directly; -1 for a memory stream
@@ -28,6 +33,10 @@ void sink_write(text_sink& sink, std::string_view text);
 
 // Writes bytes as they stand, with no line end translation.
 void sink_write_bytes(text_sink& sink, const char* bytes, std::size_t n);
+
+// Writes outside text that must stay on its line (a name in a header): every control byte,
+// a line end first of all, is written as '?', as ls does for a terminal.
+void sink_write_on_line(text_sink& sink, std::string_view text);
 
 // Writes a number in decimal.
 void sink_write_integer(text_sink& sink, long long value);
