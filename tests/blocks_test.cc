@@ -48,6 +48,9 @@ void expect_same_for_every_worker_count(const std::string& log,
     const run_outputs one_plain = run_with_jobs(log, 1, "", false);
     EXPECT_TRUE(run_with_jobs(log, 3, block_sizes.front(), false) == one_plain)
         << "without the page";
+    // More workers than the pass in blocks takes are accepted, and it reads with its most.
+    EXPECT_TRUE(run_with_jobs(log, 1024, block_sizes.front(), false) == one_plain)
+        << "with 1024 asked for";
     for (const std::string& block : block_sizes) {
         for (int jobs : {2, 3, 8}) {
             SCOPED_TRACE(std::to_string(jobs) + " workers, blocks of " +

@@ -119,7 +119,8 @@ constexpr option_row option_table[] = {
      "--csv, --site: only sessions dated DATE (YYYY-MM-DD) or later"},
     {'\0', "until", "DATE", set_until, "--csv, --site: only sessions dated DATE or earlier"},
     {'j', "jobs", "N", set_jobs,
-     "worker threads (default: one per processor, for one log at most 8)"},
+     "worker threads, 1 to 1024 (default: one per processor);\n"
+     "one log is read by 64 at most (by default 8 at most)"},
     {'h', "help", nullptr, ask_help, "show this help and exit"},
     {'\0', "version", nullptr, ask_version, "show the version and exit"},
 };
@@ -211,9 +212,18 @@ std::string build_usage() {
         width = std::max(width, usage_names(row).size());
     width += 3;
     std::string text = usage_head;
-    auto add_line = [&](std::string names, const char* help) {
+    // A help of several lines has each under the first.
+    auto add_line = [&](std::string names, std::string_view help) {
         names.resize(width, ' ');
-        text += names + help + "\n";
+        for (std::size_t end; (end = help.find('\n')) != std::string_view::npos;) {
+            text += names;
+            text += help.substr(0, end + 1);
+            names.assign(width, ' ');
+            help.remove_prefix(end + 1);
+        }
+        text += names;
+        text += help;
+        text += '\n';
     };
     for (const option_row& row : option_table)
         add_line(usage_names(row), row.help);

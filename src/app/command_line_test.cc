@@ -174,7 +174,9 @@ TEST(Usage, EveryOptionHasItsLineInOneColumn) {
     for (const char* line :
          {"\n  --html         also write BASE.html, the summary and charts in one page\n",
           "\n  --csv          write a table of every LOG on standard output, no file\n",
-          "\n  -j, --jobs=N   worker threads (default: one per processor, for one log at most 8)\n",
+          // A second line of help stands under the first.
+          "\n  -j, --jobs=N   worker threads, 1 to 1024 (default: one per processor);\n"
+          "                 one log is read by 64 at most (by default 8 at most)\n",
           "\n  -h, --help     show this help and exit\n",
           "\n  --version      show the version and exit\n",
           "\n  --             end the options (for a LOG that begins with '-')\n"})
