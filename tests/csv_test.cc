@@ -22,10 +22,11 @@ namespace fs = std::filesystem;
 
 using row = std::vector<std::string>;
 
-constexpr std::size_t column_count = 33;
+constexpr std::size_t column_count = 34;
 constexpr std::size_t status_column = 30;
-constexpr std::size_t date_column = 31;
-constexpr std::size_t date_source_column = 32;
+constexpr std::size_t days_column = 31;
+constexpr std::size_t date_column = 32;
+constexpr std::size_t date_source_column = 33;
 
 // An RFC 4180 reader, strict: quotes only around a whole field, every line ended by CR LF.
 std::vector<row> read_csv(const std::string& text) {
@@ -138,25 +139,28 @@ TEST(CsvTable, RowsCarryTheSummariesNumbers) {
     struct fixture {
         std::string name;
         std::string bytes;
-        std::string first[2], last[2], duration[2];
+        std::string first[2], last[2], duration[2], days[2];
     };
     const std::vector<fixture> logs = {
         {"sample.log",
          read_file(source_path("examples/sample.log")),
          {"14:02:10", "14:02:12"},
          {"15:04:42", "15:04:44"},
-         {"3752", "3752"}},
+         {"3752", "3752"},
+         {"0", "0"}},
         {"midnight.log",
          read_file(source_path("examples/midnight.log")),
          {"23:30:00", "23:30:02"},
          {"00:32:32", "00:32:34"},
-         {"3752", "3752"}},
+         {"3752", "3752"},
+         {"1", "1"}},
         // The first report is the far station's here: it is the MY end.
         {"odd.log",
          small_log(3001, 86101),
          {"23:55:01", "23:55:02"},
          {"00:45:01", "00:45:00"},
-         {"3000", "2998"}},
+         {"3000", "2998"},
+         {"1", "1"}},
     };
     scratch_dir table_dir;
     std::vector<std::string> args = {"--csv"};
@@ -189,6 +193,7 @@ TEST(CsvTable, RowsCarryTheSummariesNumbers) {
             EXPECT_EQ(r[5], logs[i].last[end]);
             EXPECT_EQ(r[6], logs[i].duration[end]);
             EXPECT_EQ(r[status_column], "ok");
+            EXPECT_EQ(r[days_column], logs[i].days[end]);
         }
     }
 }

@@ -2,6 +2,7 @@
 // counts and times, the quantities' means and deviations, the other totals, the modulations.
 #include "output/csv_table.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iterator>
@@ -17,8 +18,9 @@ constexpr const char* status_names[] = {"ok", "not enough data", "cannot open", 
 constexpr const char* head_columns[] = {"log",   "end",  "call",      "reports",
                                         "first", "last", "duration_s"};
 constexpr const char* tail_columns[] = {"ecc_exceeded", "max_tput", "max_snr"};
-// After the status, so that scripts reading the older columns by position keep working.
-constexpr const char* date_columns[] = {"date", "date_source"};
+// After the status, so that scripts reading the older columns by position keep working: the
+// end's midnights, then the session's date.
+constexpr const char* after_status_columns[] = {"days", "date", "date_source"};
 
 // Writes the fields of one row, each after a comma but the first.
 class row_writer {
@@ -149,6 +151,14 @@ void empty_fields(row_writer& row) {
         row.empty();
 }
 
+// Empty where the times are: for an end without a counted time, or a log not read.
+void days_field(row_writer& row, bool counted, const data_file_times& times) {
+    if (counted && times.any_counted)
+        row.integer(end_days_crossed(times));
+    else
+        row.empty();
+}
+
 void date_fields(row_writer& row, const session_date& date) {
     if (date.source == date_source::none) {
         row.empty();
@@ -162,11 +172,14 @@ void date_fields(row_writer& row, const session_date& date) {
 
 }  // namespace
 
+int end_days_crossed(const data_file_times& times) {
+    return times.any_counted ? static_cast<int>(times.latest / seconds_per_day) : 0;
+}
+
 int days_crossed(const log_table_facts& facts) {
     int days = 0;
     for (const data_file_times& times : facts.times)
-        if (times.any_counted && times.latest / seconds_per_day > days)
-            days = static_cast<int>(times.latest / seconds_per_day);
+        days = std::max(days, end_days_crossed(times));
     return days;
 }
 
@@ -191,7 +204,7 @@ void write_csv_header(text_sink& out) {
     for (const char* name : modulation_names)
         row.field(name);
     row.field("status");
-    for (const char* column : date_columns)
+    for (const char* column : after_status_columns)
         row.field(column);
     row.end();
 }
@@ -211,6 +224,7 @@ void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts&
         else
             empty_fields(row);
         row.field(status_names[static_cast<int>(facts.status)]);
+        days_field(row, counted, facts.times[end]);
         date_fields(row, facts.date);
         row.end();
     }

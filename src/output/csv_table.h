@@ -37,6 +37,9 @@ void write_csv_text_field(text_sink& out, std::string_view text);
 // The header line.
 void write_csv_header(text_sink& out);
 
+// The midnights that one end's times passed, by the plots' day rule (0 without a counted time).
+int end_days_crossed(const data_file_times& times);
+
 // The midnights that the log's times passed: the most of either end's.
 int days_crossed(const log_table_facts& facts);
 

@@ -110,16 +110,16 @@ TEST(CsvTable, NamesAndCallsAreTextButStandardInputAndNumbersStayAsTheyAre) {
         write_csv_rows(out.sink(), log, facts);
         std::string name = std::string(log) == "-" ? "-" : "'+x.log";
         EXPECT_EQ(out.text(), name + ",MY,'=1+1,0," + empties +
-                                  "0,0,-5,0,0,0,0,0,0,not enough data,,\r\n" + name +
+                                  "0,0,-5,0,0,0,0,0,0,not enough data,,,\r\n" + name +
                                   ",HS,'@SUM(1),0," + empties +
-                                  "0,-7,0,0,0,0,0,0,0,not enough data,,\r\n");
+                                  "0,-7,0,0,0,0,0,0,0,not enough data,,,\r\n");
     }
 }
 
 const std::string header =
     "log,end,call,reports,first,last,duration_s,bias_mean,bias_sd,tput_mean,tput_sd,snr_mean,"
     "snr_sd,dfrq_mean,dfrq_sd,phs_mean,phs_sd,ecc_mean,ecc_sd,pwr_mean,pwr_sd,ecc_exceeded,"
-    "max_tput,max_snr,BPSM,QPSM,8PSM,8P2A,16P4A,16PSM,status,date,date_source\r\n";
+    "max_tput,max_snr,BPSM,QPSM,8PSM,8P2A,16P4A,16PSM,status,days,date,date_source\r\n";
 
 TEST(CsvTable, HeaderNamesTheColumnsInTheirOrder) {
     memory_sink out(false);
@@ -169,12 +169,14 @@ TEST(CsvTable, EachStatusFillsItsValues) {
     const std::string my_rest = "2,150,25,0,1,2,3,4,5,";
     const std::string hs_rest = "3,151,26,1,2,3,4,5,6,";
     const std::string nothing = ",,,,,,,,,,,,,,,,,,,,,,,,,,,,";
-    const std::string dated = ",2026-12-01,mtime\r\n";
+    // The MY end's times crossed one midnight; the HS end has none, nor has a log not read.
+    const std::string my_dated = ",1,2026-12-01,mtime\r\n";
+    const std::string dated = ",,2026-12-01,mtime\r\n";
     const std::vector<test_case> cases = {
-        {log_status::ok, "a.log,MY," + my_counts + my_estimates + my_rest + "ok" + dated +
+        {log_status::ok, "a.log,MY," + my_counts + my_estimates + my_rest + "ok" + my_dated +
                              "a.log,HS," + hs_counts + hs_estimates + hs_rest + "ok" + dated},
         {log_status::not_enough_data, "a.log,MY," + my_counts + no_estimates + my_rest +
-                                          "not enough data" + dated + "a.log,HS," + hs_counts +
+                                          "not enough data" + my_dated + "a.log,HS," + hs_counts +
                                           no_estimates + hs_rest + "not enough data" + dated},
         {log_status::cannot_open, "a.log,MY," + nothing + "cannot open" + dated + "a.log,HS," +
                                       nothing + "cannot open" + dated},
