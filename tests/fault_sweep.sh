@@ -26,7 +26,7 @@ command -v strace >/dev/null || { echo "fault sweep: strace is not installed" >&
 
 # The calls the run makes for its files (glibc's names for the stat family vary by machine).
 file_calls="read write openat open close lseek newfstatat fstat lstat stat statx fstatat64
-fcntl rename renameat renameat2 unlink unlinkat fsync fchmod fchown faccessat faccessat2 readlink
+fcntl rename renameat renameat2 unlink unlinkat fsync sync_file_range fchmod fchown faccessat faccessat2 readlink
 readlinkat flock"
 # The run's first call of its own: everything before it is the dynamic loader's.
 first_own_call='fcntl(0, F_GETFD)'

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -560,6 +561,37 @@ TEST(Faults, ARenameThatFailsSaysWhatWasReplacedAndNeverLeavesANewSummaryAlone) 
             bool replaced = files[order[i]] != before.at(order[i]);
             EXPECT_EQ(replaced, i + 1 < rename) << order[i];
         }
+    }
+}
+
+// Over earlier outputs, every replacement starts its write to the disk before the first sync
+// waits, so that the waits overlap; each is then made durable by fsync, which also keeps the
+// owner and mode that the temporary was given. Into a fresh directory nothing is synced.
+TEST(Faults, ReplacementsStartTheirWritesTogetherAndAreEachSyncedWhole) {
+    REQUIRE_STRACE();
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "over earlier outputs" : "into a fresh directory");
+        scratch_dir dir;
+        if (earlier)
+            sample_with_earlier_outputs(dir);
+        else
+            fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+        std::string trace = io_path(dir, "trace").string();
+        std::vector<std::string> words = {"strace", "-qq", "-o",
+                                          trace,    "-e",  "trace=sync_file_range,fsync,fdatasync"};
+        ASSERT_EQ(finish(dir, start(dir, words, {log_name})).status, 0);
+        // The calls in their order, a letter each: w for a write started, s for a sync.
+        std::string calls;
+        std::string text = read_file(trace);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::string call = line.substr(0, line.find('('));
+            calls += call == "sync_file_range" ? "w" : call == "fsync" ? "s" : "?";
+        }
+        std::string expected = earlier ? std::string(output_names(log_name).size(), 'w') +
+                                             std::string(output_names(log_name).size(), 's')
+                                       : "";
+        EXPECT_EQ(calls, expected) << text;
     }
 }
 

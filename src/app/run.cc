@@ -131,6 +131,11 @@ int finish_run(run_state& run, int status) {
         write_failure(run.errors, failure::cannot_write_stdout);
         status = 1;
     }
+    // Every replacement's bytes leave for the disk before the first sync waits for its own.
+    for (int i = 0; i < run.outputs_open; ++i) {
+        if (output_in_run(i, run.opts->optional_outputs))
+            start_staged_write(run.staged[i], run.outputs[i]);
+    }
     for (int i = 0; i < run.outputs_open; ++i) {
         if (!output_in_run(i, run.opts->optional_outputs)) continue;
         if (!close_staged(run.staged[i], run.outputs[i])) {

@@ -196,9 +196,26 @@ std::FILE* open_device(staged_output& output, const struct stat& found) {
 }
 
 // The bytes, the owner and the mode of a temporary on the disk, so that a crash soon after the
-// rename cannot leave an empty file, or one with another owner or mode, where the earlier stood.
+// rename cannot leave an empty file, or one with another owner or mode, where the earlier stood:
+// fsync, not fdatasync, since the owner and mode were set on it.
 bool sync_staged(int fd) {
     return fsync(fd) == 0;
+}
+
+// Starts writing the temporary's bytes to the disk and returns without waiting. Only a hint:
+// sync_staged is what makes them durable, so a failure here changes nothing.
+void start_writeback(int fd) {
+#ifdef __linux__
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
+// Whether closing the output syncs a temporary: a new name has nothing to lose and is spared
+// the wait.
+bool syncs_on_close(const staged_output& output) {
+    return output.temporary[0] && output.replaces;
 }
 
 // The identity of a folder, to lock folders in one order whoever runs.
@@ -286,10 +303,13 @@ std::FILE* stage_output(staged_output& output, const char* name) {
     return open_temporary(output, &status);
 }
 
+void start_staged_write(staged_output& output, text_sink& sink) {
+    if (sink_flush(sink) && syncs_on_close(output)) start_writeback(sink.fd);
+}
+
 bool close_staged(staged_output& output, text_sink& sink) {
     bool good = sink_flush(sink);
-    // A new name has nothing to lose and is spared the wait.
-    if (good && output.temporary[0] && output.replaces && !sync_staged(sink.fd)) {
+    if (good && syncs_on_close(output) && !sync_staged(sink.fd)) {
         output.error = errno;
         good = false;
     }

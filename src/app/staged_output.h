@@ -35,6 +35,11 @@ struct staged_output {
 // write, and a folder where no temporary can be made fail.
 std::FILE* stage_output(staged_output& output, const char* name);
 
+// Flushes `sink` and, for a temporary that replaces a file, starts its bytes for the disk
+// without waiting. Called for every output before the first close_staged, it lets their writes
+// overlap, so that the syncs wait about once. Its failures show in close_staged.
+void start_staged_write(staged_output& output, text_sink& sink);
+
 // Flushes `sink` and closes it; a temporary that replaces a file has its bytes, owner and mode
 // made durable first. False when any write of the sink, the flush, the sync or the close failed.
 bool close_staged(staged_output& output, text_sink& sink);
