@@ -564,6 +564,27 @@ TEST(Faults, ARenameThatFailsSaysWhatWasReplacedAndNeverLeavesANewSummaryAlone) 
     }
 }
 
+// The trace of a run of the sample log in `dir`, which must succeed, for the calls `calls`; the
+// sample log starts no thread, so the trace is the main thread's alone.
+std::string traced_run(const scratch_dir& dir, const std::string& calls) {
+    std::string trace = io_path(dir, "trace").string();
+    std::vector<std::string> words = {"strace", "-qq", "-o", trace, "-e", "trace=" + calls};
+    EXPECT_EQ(finish(dir, start(dir, words, {log_name})).status, 0);
+    return read_file(trace);
+}
+
+// The ending signals are held once for staging every output and once for the commit, not
+// around each temporary and each rename.
+TEST(Faults, TheEndingSignalsAreHeldOnceForAllOutputs) {
+    REQUIRE_STRACE();
+    scratch_dir dir;
+    sample_with_earlier_outputs(dir);
+    std::string text = traced_run(dir, "rt_sigprocmask");
+    std::size_t holds = occurrences(text, "SIG_BLOCK, [HUP INT QUIT USR1");
+    EXPECT_GE(holds, 2u) << text;
+    EXPECT_LE(holds, 3u) << text;
+}
+
 // Over earlier outputs, every replacement starts its write to the disk before the first sync
 // waits, so that the waits overlap; each is then made durable by fsync, which also keeps the
 // owner and mode that the temporary was given. Into a fresh directory nothing is synced.
@@ -576,13 +597,9 @@ TEST(Faults, ReplacementsStartTheirWritesTogetherAndAreEachSyncedWhole) {
             sample_with_earlier_outputs(dir);
         else
             fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
-        std::string trace = io_path(dir, "trace").string();
-        std::vector<std::string> words = {"strace", "-qq", "-o",
-                                          trace,    "-e",  "trace=sync_file_range,fsync,fdatasync"};
-        ASSERT_EQ(finish(dir, start(dir, words, {log_name})).status, 0);
+        std::string text = traced_run(dir, "sync_file_range,fsync,fdatasync");
         // The calls in their order, a letter each: w for a write started, s for a sync.
         std::string calls;
-        std::string text = read_file(trace);
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             std::string call = line.substr(0, line.find('('));

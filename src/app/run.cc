@@ -184,6 +184,8 @@ bool open_outputs(run_state& run) {
             failure_message(failure::log_is_output, run.fname0, run.output_names[clash.output]));
         return false;
     }
+    // One hold for every output's staging: the signal mask is changed once, not per temporary.
+    ending_signals_held held;
     guard_staged_outputs();
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, run.opts->optional_outputs)) continue;

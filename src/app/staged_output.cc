@@ -44,23 +44,35 @@ extern "C" void remove_temporaries_and_end(int signal_number) {
     raise(signal_number);  // delivered once the handler returns
 }
 
-// Blocks the guarded signals for as long as it lives.
-class signals_held {
-  public:
-    signals_held() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int s : guarded_signals)
-            sigaddset(&held, s);
-        sigprocmask(SIG_BLOCK, &held, &old_);
-    }
-    ~signals_held() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
+using signals_held = ending_signals_held;
 
-  private:
-    sigset_t old_;
-};
+// How deeply the holds are nested on this thread (the site's workers stage pages too), and the
+// mask that the outermost one puts back.
+thread_local int hold_depth = 0;
+thread_local sigset_t mask_before_hold;
+
+// The one call that changes the signal mask, so that the platform's is in one place.
+void set_signal_mask(int how, const sigset_t* set, sigset_t* old) {
+    sigprocmask(how, set, old);
+}
+
+}  // namespace
+
+ending_signals_held::ending_signals_held() {
+    if (hold_depth++ > 0) return;
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : guarded_signals)
+        sigaddset(&held, s);
+    set_signal_mask(SIG_BLOCK, &held, &mask_before_hold);
+}
+
+ending_signals_held::~ending_signals_held() {
+    if (--hold_depth > 0) return;
+    set_signal_mask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
+
+namespace {
 
 void close_folder(staged_output& output) {
     if (output.folder >= 0) close(output.folder);
@@ -80,10 +92,11 @@ void unique_letters(char* into) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     // The site's workers stage pages at once.
     static std::atomic<unsigned long long> counter{0};
+    static const pid_t pid = getpid();  // asked once: every temporary of the run shares it
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) ^
-                             (static_cast<unsigned long long>(getpid()) << 32) ^
+                             (static_cast<unsigned long long>(pid) << 32) ^
                              (++counter * 0x9E3779B97F4A7C15ull);
     for (int i = 0; i < 6; ++i) {
         into[i] = letters[mix % (sizeof letters - 1)];
@@ -356,20 +369,24 @@ int commit_staged_set(staged_output* const outputs[], int count) {
 }
 
 void guard_staged_outputs() {
+    // Held while each disposition is swapped in one call and, where it was not the default, put
+    // back: a signal meanwhile waits for the disposition that stays (an ignored one is dropped).
+    signals_held held;
     registered_count = 0;
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries_and_end;
+    sigemptyset(&action.sa_mask);
+    for (int s : guarded_signals)
+        sigaddset(&action.sa_mask, s);
     for (int i = 0; i < guarded_count; ++i) {
         guarded[i] = false;
-        struct sigaction old;
+        if (sigaction(guarded_signals[i], &action, &saved_actions[i]) != 0) continue;
         // An ignored signal stays ignored (nohup), and one that the embedding process handles
         // (a fuzzer's timer, a profiler's) stays its own.
-        if (sigaction(guarded_signals[i], nullptr, &old) != 0 || old.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = remove_temporaries_and_end;
-        sigemptyset(&action.sa_mask);
-        for (int s : guarded_signals)
-            sigaddset(&action.sa_mask, s);
-        if (sigaction(guarded_signals[i], &action, &saved_actions[i]) == 0) guarded[i] = true;
+        if (saved_actions[i].sa_handler == SIG_DFL)
+            guarded[i] = true;
+        else
+            sigaction(guarded_signals[i], &saved_actions[i], nullptr);
     }
 }
 

@@ -58,6 +58,16 @@ void discard_staged(staged_output& output);
 // when all were.
 int commit_staged_set(staged_output* const outputs[], int count);
 
+// Holds the ending signals for as long as it lives; nested holds change the signal mask only at
+// the outermost, so that staging every output under one hold takes the mask once.
+class ending_signals_held {
+  public:
+    ending_signals_held();
+    ~ending_signals_held();
+    ending_signals_held(const ending_signals_held&) = delete;
+    ending_signals_held& operator=(const ending_signals_held&) = delete;
+};
+
 // Catches every signal that would end the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 // SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL), unless it is ignored, so that it
 // removes every temporary of a staged output and then ends the process as it would have.
