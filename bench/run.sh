@@ -8,7 +8,11 @@
 # linkstat's peak memory for each number of workers, also on one 100 MB line;
 # for the largest log, bench/pass_stages.cc then shows where the time of the
 # pass in turn goes, stage by stage, next to the bare reading and writing.
-# It ends with bench/table.sh, the table of many logs (linkstat --csv).
+# With the most workers it also times a rerun over the outputs of the run before, a run with
+# --html, and dd bs=1M conv=fdatasync of the outputs' bytes (the disk's own time for what a
+# rerun must sync). It ends with bench/page.sh, the report page in headless Chromium (PAGE=0
+# leaves it out), and bench/table.sh, the table of many logs (linkstat --csv; TABLE=0 leaves
+# it out).
 # A benchmark: it prints numbers and the targets next to them, it asserts none.
 #
 #   bench/run.sh [BUILD_DIR]          BUILD_DIR defaults to build
@@ -112,7 +116,40 @@ time_linkstat() {
   echo $((t1 - t0))
 }
 
-declare -A med_ls med_base med_cat med_dd med_awk rss bytes agree times
+# time_rerun PROGRAM DIR [ARG...]: one run over the outputs of an earlier one in DIR, which the
+# first call makes; prints microseconds.
+time_rerun() {
+  local program=$1 dir=$2 t0 t1
+  shift 2
+  if [[ ! -d $dir ]]; then
+    fresh_dir "$dir" "$log"
+    (cd "$dir" && "$program" "$@" link.log >/dev/null)
+  fi
+  cd "$dir"
+  t0=$(usec)
+  "$program" "$@" link.log >/dev/null
+  t1=$(usec)
+  cd "$scratch"
+  echo $((t1 - t0))
+}
+
+# time_synced_copy DIR: dd bs=1M conv=fdatasync of as many bytes as DIR's outputs hold, into a
+# new file: the disk's own time for the bytes that a rerun must sync; prints microseconds.
+time_synced_copy() {
+  local t0 t1
+  if [[ ! -f $scratch/out_bytes ]]; then
+    find "$1" -maxdepth 1 -type f ! -name link.log -exec cat {} + >"$scratch/out_bytes"
+  fi
+  rm -f "$scratch/synced"
+  t0=$(usec)
+  dd if="$scratch/out_bytes" of="$scratch/synced" bs=1M conv=fdatasync status=none
+  t1=$(usec)
+  echo $((t1 - t0))
+}
+
+most=${jobs[-1]}
+declare -A med_ls med_base med_cat med_dd med_awk rss bytes agree times med_rerun med_html med_sync
+declare -A sync_bytes
 for n in "${sizes[@]}"; do
   mkdir "$scratch/log$n"
   log=$scratch/log$n/link.log
@@ -121,7 +158,7 @@ for n in "${sizes[@]}"; do
   count=$runs
   if ((n >= 1000000)); then count=$runs_large; fi
 
-  times=() base_times=() t_cat=() t_dd=() t_awk=()
+  times=() base_times=() t_cat=() t_dd=() t_awk=() t_rerun=() t_html=() t_sync=()
   for j in "${jobs[@]}"; do times[$j]= base_times[$j]= rss[$n,$j]=0; done
   for ((r = 1; r <= count; r++)); do
     # Interleaved, so that a slow spell of the machine hits all of them alike.
@@ -132,6 +169,10 @@ for n in "${sizes[@]}"; do
         base_times[$j]+="$(time_linkstat "$baseline" "$scratch/base" -j "$j") "
       fi
     done
+    # With the most workers: over the outputs of the run before, and with the page.
+    t_rerun+=("$(time_rerun "$linkstat" "$scratch/rerun" -j "$most")")
+    t_html+=("$(time_linkstat "$linkstat" "$scratch/html" -j "$most" --html)")
+    t_sync+=("$(time_synced_copy "$scratch/rerun")")
 
     rm -f "$scratch/copy"
     cd "$scratch"
@@ -195,6 +236,8 @@ for n in "${sizes[@]}"; do
     stages_n=$n
     cd "$scratch"
   fi
+  sync_bytes[$n]=$(wc -c <"$scratch/out_bytes")
+  rm -rf "$scratch/rerun" "$scratch/html" "$scratch/out_bytes" "$scratch/synced"
   rm -rf "$scratch"/ls* "$scratch/base" "$scratch/awk" "$scratch/rss" "$scratch/copy" \
     "$scratch/log$n" "$scratch/stages"
 
@@ -211,6 +254,9 @@ for n in "${sizes[@]}"; do
   med_cat[$n]=$(median "${t_cat[@]}")
   med_dd[$n]=$(median "${t_dd[@]}")
   med_awk[$n]=$( ((n <= awk_max)) && median "${t_awk[@]}" || echo 0)
+  med_rerun[$n]=$(median "${t_rerun[@]}")
+  med_html[$n]=$(median "${t_html[@]}")
+  med_sync[$n]=$(median "${t_sync[@]}")
 done
 
 # One line of 100 MB without a line end: memory must not grow with it.
@@ -251,6 +297,15 @@ if [[ $baseline ]]; then
   done
 fi
 echo
+printf '%-9s %12s %9s %9s %9s %9s %14s %9s\n' reports "synced bytes" "-j $most" rerun "dd sync" \
+  --html "rerun-fresh/dd" "html/fresh"
+for n in "${sizes[@]}"; do
+  awk -v n="$n" -v b="${sync_bytes[$n]}" -v f="${med_ls[$n,$most]}" -v r="${med_rerun[$n]}" \
+    -v d="${med_sync[$n]}" -v h="${med_html[$n]}" 'BEGIN {
+    printf "%-9s %12d %8.4fs %8.4fs %8.4fs %8.4fs %14.2f %9.2f\n", n, b, f / 1e6, r / 1e6,
+      d / 1e6, h / 1e6, (r - f) / d, h / f }'
+done
+echo
 for n in "${sizes[@]}"; do
   line="peak RSS, $n reports:"
   for j in "${jobs[@]}"; do line+=" -j $j ${rss[$n,$j]} KiB,"; done
@@ -274,12 +329,24 @@ echo "targets:"
 big=${sizes[-1]} small=${sizes[0]}
 for j in "${jobs[@]}"; do
   case $j in
-    8) target "$big reports, -j 8, against cat" "${med_ls[$big,8]}" 1.6 "${med_cat[$big]}" ;;
+    8) target "$big reports, -j 8, against cat" "${med_ls[$big,8]}" 1.0 "${med_cat[$big]}" ;;
     2) target "$big reports, -j 2, against cat" "${med_ls[$big,2]}" 4 "${med_cat[$big]}" ;;
   esac
 done
-target "$small reports, -j ${jobs[0]}, against cat" "${med_ls[$small,${jobs[0]}]}" 2.2 \
+target "$small reports, -j ${jobs[0]}, against cat" "${med_ls[$small,${jobs[0]}]}" 1.3 \
   "${med_cat[$small]}"
+# beyond TEXT TIME BASE FACTOR REFERENCE: TIME against BASE plus FACTOR times REFERENCE.
+beyond() {
+  awk -v what="$1" -v t="$2" -v b="$3" -v f="$4" -v r="$5" 'BEGIN {
+    printf "  %-42s +%.2fx dd (target <= +%.2fx: %s)\n", what, (t - b) / r, f,
+      (t <= b + f * r ? "met" : "not met") }'
+}
+beyond "$big reports, rerun -j $most, over fresh" "${med_rerun[$big]}" "${med_ls[$big,$most]}" 1.2 \
+  "${med_sync[$big]}"
+beyond "$small reports, rerun -j $most, over fresh" "${med_rerun[$small]}" \
+  "${med_ls[$small,$most]}" 2 "${med_sync[$small]}"
+target "$big reports, --html -j $most, against without" "${med_html[$big]}" 1.1 \
+  "${med_ls[$big,$most]}"
 if [[ $baseline ]]; then
   for n in "$small" "$big"; do
     for j in "${jobs[@]}"; do
@@ -314,5 +381,11 @@ for j in "${jobs[@]}"; do
   echo "peak RSS with -j $j: $lo to $hi KiB over every log and the 100 MB line (logs under 1 MiB start no thread)"
 done
 
-echo
-bash "$here/table.sh" "$build"
+if [[ ${PAGE:-1} != 0 ]]; then
+  echo
+  bash "$here/page.sh" "$build" || true
+fi
+if [[ ${TABLE:-1} != 0 ]]; then
+  echo
+  bash "$here/table.sh" "$build"
+fi
