@@ -55,8 +55,10 @@ void add_series_report(report_series& series, bool counted, const data_file_time
 // series and its reports are fed to them later, in log order.
 struct series_note {
     report_values values;
-    std::int64_t x;  // its place on the time line of its stretch of the log, when it counted
-    bool counted;    // its time counts
+    // Its place on the time line of its stretch of the log, when it counted: a stretch of a few
+    // thousand reports holds as many midnights at most, well within 32 bits.
+    std::int32_t x;
+    bool counted;  // its time counts
     std::uint8_t end;
 };
 
@@ -76,8 +78,8 @@ inline void note_series_report(series_notes& notes, int end, bool counted,
         notes.overran = true;
         return;
     }
-    notes.notes[notes.count++] = {values, last_time_line_seconds(times), counted,
-                                  static_cast<std::uint8_t>(end)};
+    notes.notes[notes.count++] = {values, static_cast<std::int32_t>(last_time_line_seconds(times)),
+                                  counted, static_cast<std::uint8_t>(end)};
 }
 
 // Feeds the notes to each end's series in their order, as if the reports were routed now;
