@@ -514,6 +514,8 @@ const std::string site_probe = R"(<script>
         document.querySelectorAll("#sessions a"), function (a) { return a.getAttribute("href"); }).join(" "));
       body.setAttribute("data-paper", getComputedStyle(body).backgroundColor);
       body.setAttribute("data-tables", String(document.querySelectorAll("details.chart-numbers").length));
+      // Wide tables scroll in their own box; the page itself never scrolls sideways.
+      body.setAttribute("data-overflow", String(document.documentElement.scrollWidth - document.documentElement.clientWidth));
     }
   ];
   (function next(i) {
@@ -561,6 +563,7 @@ TEST_F(PageInBrowser, SiteIndexSortsFiltersZoomsAndLeadsToEachSession) {
         EXPECT_EQ(attribute(body, "data-errors"), "<none>");
         EXPECT_EQ(occurrences(dom, "<canvas"), 7u);
         EXPECT_EQ(attribute(body, "data-tables"), "7");
+        EXPECT_EQ(attribute(body, "data-overflow"), "0") << body;
         std::vector<std::string> up = all_matches(attribute(body, "data-up") + ",", "([^,]*),", 1);
         ASSERT_EQ(up.size(), 4u) << body;
         std::vector<std::string> sorted = up;
