@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -129,10 +130,17 @@ constexpr std::size_t series_lag_blocks = 4;
 class series_feeder {
   public:
     // `rooms` hold the notes of the blocks in flight, item i in room i % rooms.
-    series_feeder(report_series* series, std::size_t rooms)
-        : series_(series), handed_(rooms), thread_([this] { feed(); }) {}
+    series_feeder(report_series* series, std::size_t rooms) : series_(series), handed_(rooms) {
+        // A system that refuses the thread (a tight ulimit -v) costs only the overlap: the
+        // writer then feeds the series itself.
+        try {
+            thread_ = std::thread([this] { feed(); });
+        } catch (const std::system_error&) {
+        }
+    }
 
     ~series_feeder() {
+        if (!thread_.joinable()) return;
         {
             std::lock_guard guard(lock_);
             closed_ = true;
@@ -151,6 +159,7 @@ class series_feeder {
         handed_block handed{block.notes, {}};
         for (int end = MY; end < link_end_count; ++end)
             handed.days[end] = days_before(files[end].times, block.files[end].times);
+        if (!thread_.joinable()) return replay_series_notes(handed.notes, series_, handed.days);
         std::unique_lock guard(lock_);
         changed_.wait(guard, [&] { return fed_ + series_lag_blocks > item; });
         handed_[item % handed_.size()] = handed;
