@@ -882,6 +882,33 @@ TEST(Site, ARerunGivesTheSameBytesAndAFailedRunLeavesTheEarlierSite) {
     EXPECT_EQ(files_in(f.dir.at("site")), after);
 }
 
+TEST(Site, APageNameIsALinkThatNoNameCanTurnIntoAnotherAddress) {
+    scratch_dir dir;
+    const std::string log = small_log(40, 0);
+    struct test_case {
+        std::string name, page, href;
+    };
+    const std::vector<test_case> cases = {
+        {"a #1?.log", "a #1?.log.html", "a%20%231%3F.log.html"},
+        {"javascript:alert(1)", "javascript:alert(1).html", "javascript%3Aalert%281%29.html"},
+        {"100%.log", "100%.log.html", "100%25.log.html"},
+        {"\"><b>.log", "\"><b>.log.html", "%22%3E%3Cb%3E.log.html"},
+    };
+    std::vector<std::string> args = {"--site", "site"};
+    for (const test_case& c : cases) {
+        write_file(dir.at(c.name), log + c.name);  // bytes of their own: none is passed over
+        args.push_back(c.name);
+    }
+    run_result run = run_linkstat(dir, "", args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string index = read_file(dir.at("site/index.html"));
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(fs::exists(dir.at("site/" + c.page)));
+        EXPECT_NE(index.find("<a href=\"" + c.href + "\">"), std::string::npos);
+    }
+}
+
 TEST(Site, MyPeriodAndTheDateRuleHoldAsInTheTable) {
     site_fixture f;
     touch(f.dir.at("copy.log"), "2026-12-03 12:00:00");
