@@ -516,6 +516,11 @@ const std::string site_probe = R"(<script>
       body.setAttribute("data-tables", String(document.querySelectorAll("details.chart-numbers").length));
       // Wide tables scroll in their own box; the page itself never scrolls sideways.
       body.setAttribute("data-overflow", String(document.documentElement.scrollWidth - document.documentElement.clientWidth));
+      // On paper: light, and the charts drawn again at the paper's width.
+      window.dispatchEvent(new Event("beforeprint"));
+      body.setAttribute("data-print", getComputedStyle(body).backgroundColor + " " +
+                        charts.map(function (u) { return u.width; }).join(","));
+      window.dispatchEvent(new Event("afterprint"));
     }
   ];
   (function next(i) {
@@ -564,6 +569,7 @@ TEST_F(PageInBrowser, SiteIndexSortsFiltersZoomsAndLeadsToEachSession) {
         EXPECT_EQ(occurrences(dom, "<canvas"), 7u);
         EXPECT_EQ(attribute(body, "data-tables"), "7");
         EXPECT_EQ(attribute(body, "data-overflow"), "0") << body;
+        EXPECT_EQ(attribute(body, "data-print"), "rgb(255, 255, 255) 680,680,680,680,680,680,680");
         std::vector<std::string> up = all_matches(attribute(body, "data-up") + ",", "([^,]*),", 1);
         ASSERT_EQ(up.size(), 4u) << body;
         std::vector<std::string> sorted = up;
