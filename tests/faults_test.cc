@@ -564,6 +564,47 @@ TEST(Faults, ARenameThatFailsSaysWhatWasReplacedAndNeverLeavesANewSummaryAlone) 
     }
 }
 
+TEST(Faults, ASiteThatFailsPartWayKeepsItsEarlierIndexWhoseLinksLeadToPages) {
+    REQUIRE_STRACE();
+    scratch_dir dir;
+    const std::vector<std::string> logs = {"s_2026-12-01.log", "s_2026-12-02.log",
+                                           "s_2026-12-03.log"};
+    std::vector<std::string> args = {"--site", "site", "-j", "1"};
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        write_file(dir.at(logs[i]), numbered_reports(60 + 10 * static_cast<int>(i)));
+        args.push_back(logs[i]);
+    }
+    ASSERT_EQ(finish(dir, start(dir, {}, args)).status, 0);
+    const std::string index = read_file(dir.at("site/index.html"));
+    for (std::size_t i = 0; i < logs.size(); ++i)
+        write_file(dir.at(logs[i]), numbered_reports(90, 2 * static_cast<int>(i)));
+    struct test_case {
+        const char* what;
+        std::vector<std::string> prefix;
+        int status;
+    };
+    const std::vector<test_case> cases = {
+        {"EIO at the second page's rename", at_rename("error=EIO", 2), 1},
+        {"SIGTERM at the second page's rename", at_rename("signal=SIGTERM", 2), 128 + SIGTERM},
+        {"ENOSPC at the index's first write",
+         strace_words({"-P", dir.at("site").string(), "-e", "inject=openat:error=ENOSPC:when=4"}),
+         1},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outcome run = finish(dir, start(dir, c.prefix, args));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status == 1) {
+            EXPECT_NE(run.err.find("Cannot write site/"), std::string::npos) << run.err;
+        }
+        std::map<std::string, std::string> files = everything_in(dir.at("site"));
+        EXPECT_EQ(files.size(), 4u) << "a temporary was left";
+        EXPECT_TRUE(files["index.html"] == index) << "the index was replaced";
+        for (const std::string& log : logs)
+            EXPECT_EQ(files.count(log + ".html"), 1u) << log;
+    }
+}
+
 // The trace of a run of the sample log in `dir`, which must succeed, for the calls `calls`; the
 // sample log starts no thread, so the trace is the main thread's alone.
 std::string traced_run(const scratch_dir& dir, const std::string& calls) {
