@@ -151,7 +151,8 @@ TEST(RecordPassInBlocks, AFailedWriteIsReportedAsInTurn) {
         runs[jobs] = {run.status, undated(run.out), run.err, undated_files_in(dir.run())};
     }
     EXPECT_EQ(runs[1].status, 1);
-    EXPECT_EQ(runs[1].err, "Cannot write link.log.HIS\n");
+    EXPECT_EQ(runs[1].err,
+              "Cannot write link.log.HIS\nlinkstat: link.log.HIS: No space left on device\n");
     EXPECT_TRUE(runs[3] == runs[1]);
 }
 

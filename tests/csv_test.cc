@@ -302,11 +302,11 @@ TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
         {{"few.log", "one.log", "good.log"}, 0, "", {"not enough data", "not enough data", "ok"}},
         {{"good.log", "missing.log", "good.log"},
          1,
-         "Cannot open missing.log\n",
+         "Cannot open missing.log\nlinkstat: missing.log: No such file or directory\n",
          {"ok", "cannot open", "ok"}},
         {{"folder", ""},
          1,
-         "Cannot open folder\nNo input file name given.\n",
+         "Cannot open folder\nlinkstat: folder: Is a directory\nNo input file name given.\n",
          {"cannot open", "cannot open"}},
         // Standard input is a directory here: it opens, but every read fails.
         {{"-", "good.log"},
@@ -405,7 +405,8 @@ TEST(CsvTable, RowsKeepTheArgumentOrderForEveryWorkerCount) {
         args.insert(args.end(), logs.begin(), logs.end());
         run_result run = run_linkstat(dir, "", args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "Cannot open missing.log\n");
+        EXPECT_EQ(run.err,
+                  "Cannot open missing.log\nlinkstat: missing.log: No such file or directory\n");
         std::vector<row> rows = table_rows(run.out);
         ASSERT_EQ(rows.size(), 2 * logs.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -438,7 +439,8 @@ TEST(CsvTable, AFullStandardOutputFails) {
     }
     run_result run = run_linkstat_redirected(dir, "/dev/null", args, "/dev/full");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot write standard output\n");
+    EXPECT_EQ(run.err,
+              "Cannot write standard output\nlinkstat: standard output: No space left on device\n");
 }
 
 // Each log is closed once it is read: more logs than may be open at once are all read.

@@ -3,7 +3,7 @@
 # time (every call number of every file call that a clean run makes, with EIO and ENOSPC, and
 # EINTR on read and write), typed and as the argument, into a fresh directory and over an earlier
 # run's outputs. Each run must end with exit 0 and the clean run's bytes (the date lines aside),
-# or with exit 1, a message that names what failed, the log unchanged, each output whole from
+# or with exit 1, a message that names what failed and its reason line, the log unchanged, each output whole from
 # this run or as it was, a new summary only beside new data files, and no temporary left; never
 # crash or hang (20 s).
 #
@@ -81,6 +81,14 @@ try_one() {
     [[ $verdict == FAILED* ]] || rm -rf "$dir" "$dir.out" "$dir.err"
 }
 
+# strerror's words for an injected error.
+reason_of() {
+    case $1 in
+        EIO) echo 'Input/output error' ;;
+        ENOSPC) echo 'No space left on device' ;;
+    esac
+}
+
 # The verdict on one run in `dir` against the scenario's clean run and its starting state.
 judge() {
     local dir=$1 base=$2 status=$3 error=$4
@@ -97,6 +105,12 @@ judge() {
             [[ $error == EINTR ]] && { echo "FAILED(EINTR not retried)"; return; }
             grep -Eq '^(Enter name of CLOVER input file: )?(Cannot (open|read|write) .|Input file .* is also output file .|No input file name given\.)' \
                 "$dir.out" "$dir.err" || { echo "FAILED(exit 1, no message)"; return; }
+            # The message is followed by its reason line, in the injected error's words; a log
+            # whose outputs' identity cannot be learnt is refused by a rule instead.
+            if ! grep -q ' is also output file ' "$dir.out"; then
+                grep -q "^linkstat: .*: $(reason_of "$error")\$" "$dir.err" ||
+                    { echo "FAILED(exit 1, no reason line)"; return; }
+            fi
             local entry name
             for entry in "$base/before"/*; do
                 [[ -e $dir/${entry##*/} ]] || { echo "FAILED(${entry##*/} lost)"; return; }
@@ -167,7 +181,7 @@ for scenario in $scenarios; do
     done
 done
 
-export -f try_one judge run_in
+export -f try_one judge run_in reason_of
 export work linkstat sample date_line
 start=$SECONDS
 xargs -P "$jobs" -L 1 bash -c 'try_one "$@"' _ <"$work/plan" >"$work/results"

@@ -228,7 +228,7 @@ TEST(Faults, FailedSystemCallsAreReportedAndLeaveTheEarlierOutputs) {
         {"the disk fills while the data file is written",
          {"-e", "inject=write:error=ENOSPC:when=" + first_write_to(".sample.l.MY.")},
          nullptr,
-         "Cannot write sample.l.MY\n",
+         "Cannot write sample.l.MY\nlinkstat: sample.l.MY: No space left on device\n",
          "<clean>"},
     };
     for (const fault_case& c : cases) {
@@ -279,7 +279,9 @@ TEST(Faults, AFileSizeLimitIsAFailedWriteThatReplacesNothing) {
     outcome run = finish(dir, start(dir, {}, {log_name}, 8 * 1024));
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot write sample.l.MY\nCannot write sample.l.HIS\n");
+    EXPECT_EQ(run.err,
+              "Cannot write sample.l.MY\nlinkstat: sample.l.MY: File too large\n"
+              "Cannot write sample.l.HIS\nlinkstat: sample.l.HIS: File too large\n");
     EXPECT_EQ(undated(run.out), clean_sample_run().out);
     EXPECT_EQ(everything_in(dir.run()), before);
 }

@@ -20,6 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The message and reason line of a write that a full device refused.
+std::string full_write(const std::string& name) {
+    return "Cannot write " + name + "\nlinkstat: " + name + ": No space left on device\n";
+}
+
 // Longer than 19 characters, with no more than eight before its last dot: the base is eight.
 const std::string fixture_name = "linkstat.fixture-log-txt";
 const std::string fixture_base = "linkstat";
@@ -744,11 +749,11 @@ TEST(PlotsFailedWrites, AnOutputOnAFullDeviceIsReportedAndReplacesNoOther) {
         std::string errors;
     };
     const std::vector<test_case> cases = {
-        {{"linkstat.MY"}, "Cannot write linkstat.MY\n"},
-        {{"linkstat.sum"}, "Cannot write linkstat.sum\n"},
-        {{"mydfreq.plt"}, "Cannot write mydfreq.plt\n"},
+        {{"linkstat.MY"}, full_write("linkstat.MY")},
+        {{"linkstat.sum"}, full_write("linkstat.sum")},
+        {{"mydfreq.plt"}, full_write("mydfreq.plt")},
         // Reported in the order in which the outputs are opened.
-        {{"myhspwr.plt", "linkstat.sum"}, "Cannot write linkstat.sum\nCannot write myhspwr.plt\n"},
+        {{"myhspwr.plt", "linkstat.sum"}, full_write("linkstat.sum") + full_write("myhspwr.plt")},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.errors);
@@ -788,7 +793,7 @@ TEST(PlotsFailedWrites, AFailedOutputIsReportedAlsoWhenTheRunStopsEarly) {
     fs::create_symlink("/dev/full", dir.at("short.lo.HIS"));
     run_result run = run_linkstat(dir, "short.log\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot write short.lo.HIS\n");
+    EXPECT_EQ(run.err, full_write("short.lo.HIS"));
     EXPECT_TRUE(run.out.ends_with("Not enough data for statistics.\n")) << run.out;
 }
 
@@ -802,18 +807,24 @@ TEST(PlotsFailedWrites, AFullStandardOutputIsReported) {
         int status;
     };
     const std::vector<test_case> cases = {
-        {"normal run", fixture_log(), {}, "Cannot write standard output\n", 1},
+        {"normal run", fixture_log(), {}, full_write("standard output"), 1},
         {"and a data file",
          fixture_log(),
          {"linkstat.MY"},
-         "Cannot write standard output\nCannot write linkstat.MY\n",
+         full_write("standard output") + full_write("linkstat.MY"),
          1},
         {"not enough data",
          crlf("120000  K1AAA   BPSM    2   20  10    -5   8    0   40\n"),
          {},
-         "Cannot write standard output\n",
+         full_write("standard output"),
          1},
-        {"missing log", "", {}, "Cannot write standard output\n", 1},
+        // The reason comes at once, the lost console's message at the end.
+        {"missing log",
+         "",
+         {},
+         "linkstat: " + fixture_name + ": No such file or directory\n" +
+             full_write("standard output"),
+         1},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -152,7 +152,7 @@ TEST(Surroundings, AConsolePipeClosedByItsReaderLosesNoFile) {
     spawned run = spawn_linkstat(dir, {typed_input(dir, log_name + "\n"), console[1], 0});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Cannot write standard output\n");
+    EXPECT_EQ(run.err, "Cannot write standard output\nlinkstat: standard output: Broken pipe\n");
     EXPECT_EQ(undated_files_in(dir.run()), sample_reference().files);
 }
 
@@ -164,13 +164,16 @@ TEST(Surroundings, ClosedStandardStreamsTakeNoFileAndHideNoFailure) {
         std::string out, err;  // where open
         bool files_made;       // the files of a normal run, or none at all
     };
-    const std::string lost = "Cannot write standard output\n";
+    const std::string lost =
+        "Cannot write standard output\nlinkstat: standard output: Bad file descriptor\n";
     const std::string no_name = prompt + "No input file name given.\n";
     const std::vector<closed_case> cases = {
         {"output and error", true, false, false, 1, "", "", true},
         {"output", true, false, true, 1, "", lost, true},
         {"error", true, true, false, 0, sample_reference().out, "", true},
-        {"input", false, true, true, 1, no_name, "", false},
+        // A closed input is read through a stand-in that refuses it, and says so.
+        {"input", false, true, true, 1, no_name, "linkstat: standard input: Bad file descriptor\n",
+         false},
         {"all three", false, false, false, 1, "", "", false},
     };
     for (const closed_case& c : cases) {
@@ -271,10 +274,13 @@ TEST(Surroundings, AnEndlessNameIsRefusedInBoundedTime) {
         const char* label;
         char byte;
         std::string out;
+        std::string err;
     };
+    const std::string kept(name_room - 1, 'a');
     const std::vector<endless_case> cases = {
-        {"zero bytes", '\0', prompt + "No input file name given.\n"},
-        {"letters", 'a', prompt + "Cannot open " + std::string(name_room - 1, 'a') + "\n"},
+        {"zero bytes", '\0', prompt + "No input file name given.\n", ""},
+        {"letters", 'a', prompt + "Cannot open " + kept + "\n",
+         "linkstat: " + kept + ": File name too long\n"},
     };
     for (const endless_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -289,7 +295,7 @@ TEST(Surroundings, AnEndlessNameIsRefusedInBoundedTime) {
         ASSERT_NE(run.status, -1) << "the run kept on reading its name";
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(read_file(out_path(dir)), c.out);
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(entries(dir.run()).empty());
     }
 

@@ -56,11 +56,14 @@ TEST(WaysOut, LogThatCannotBeOpenedCreatesNothing) {
         const char* label;
         std::string typed;
         void (*make)(const fs::path& path);  // what stands at the typed name, if anything
+        const char* reason;                  // the reason line's, after the name
     };
     const std::vector<log_case> cases = {
-        {"missing", "absent.log", nullptr},
-        {"directory", "logs", [](const fs::path& p) { fs::create_directory(p); }},
-        {"FIFO", "pipe.log", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"missing", "absent.log", nullptr, "No such file or directory"},
+        {"directory", "logs", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+        {"FIFO", "pipe.log", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"below a file", "other.log/x.log", nullptr, "Not a directory"},
     };
     for (const log_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -72,7 +75,7 @@ TEST(WaysOut, LogThatCannotBeOpenedCreatesNothing) {
         run_result result = run_linkstat(dir, c.typed + "\n");
 
         EXPECT_EQ(result.out, prompt + "Cannot open " + c.typed + "\n");
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, "linkstat: " + c.typed + ": " + c.reason + "\n");
         EXPECT_EQ(result.status, 1);
         expect_unchanged(before, dir.run());
     }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -84,9 +85,11 @@ void read_named_log(const char* name, bool reads_input, const link_stations& sta
         log = stdin;
     } else {
         std::string fname;
-        if (take_given_name(name, fname) == typed_name::found) log = open_regular_log(fname);
+        typed_name typed = take_given_name(name, fname);
+        if (typed == typed_name::found) log = open_regular_log(fname);
         if (!log) {
             facts.status = log_status::cannot_open;
+            slot.why = unopened_log_reason(typed);
             return;
         }
         struct stat status;
@@ -112,7 +115,13 @@ void report_failed_log(std::FILE* errors, const char* name, log_status status,
         write_failure(errors, failure::no_log_name);
     } else {
         write_failure(errors, failure::cannot_open_log, fname);
+        write_read_reason(errors, fname, why);
     }
+}
+
+read_failure unopened_log_reason(typed_name typed) {
+    if (typed == typed_name::too_long) return {ENAMETOOLONG, nullptr};
+    return why_log_unopened();
 }
 
 void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& start,
@@ -204,6 +213,7 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
         });
     if (!sink_flush(*table)) {
         write_failure(errors, failure::cannot_write_stdout);
+        write_sink_reason(errors, "standard output", *table);
         status = 1;
     }
     return status;

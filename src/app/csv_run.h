@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/name_prompt.h"
 #include "app/options.h"
 #include "input/line_reader.h"
 #include "output/csv_table.h"
@@ -26,7 +27,10 @@ struct log_extras {
 void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& start,
                     log_table_facts& facts, const log_extras* extras = nullptr);
 
-// Says what the single run says of a log it cannot open or read, and why a read failed.
+// Why a log named as `typed` says could not be opened, read on the thread that tried.
+read_failure unopened_log_reason(typed_name typed);
+
+// Says what the single run says of a log it cannot open or read, and why.
 void report_failed_log(std::FILE* errors, const char* name, log_status status,
                        const read_failure& why);
 

@@ -11,9 +11,14 @@
 namespace linkstat {
 namespace {
 
-bool is_regular(int fd) {
+constexpr int other_kind = -1;
+
+// 0 for a regular file; else fstat's errno, EISDIR for a folder, or other_kind.
+int kind_refusal(int fd) {
     struct stat status;
-    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (fstat(fd, &status) != 0) return errno;
+    if (S_ISREG(status.st_mode)) return 0;
+    return S_ISDIR(status.st_mode) ? EISDIR : other_kind;
 }
 
 bool make_blocking(int fd) {
@@ -37,8 +42,17 @@ std::FILE* open_never_waiting(const std::string& name, int flags, const char* mo
     int fd = open_fd_never_waiting(AT_FDCWD, name.c_str(), flags);
     if (fd < 0) return nullptr;
     std::FILE* file = nullptr;
-    if (!regular_only || is_regular(fd)) file = fdopen(fd, mode);
-    if (!file) close(fd);
+    int error = regular_only ? kind_refusal(fd) : 0;
+    if (error == 0) {
+        file = fdopen(fd, mode);
+        error = errno;
+    } else if (error == other_kind) {
+        error = 0;  // no call failed
+    }
+    if (!file) {
+        close(fd);
+        errno = error;
+    }
     return file;
 }
 

@@ -19,6 +19,11 @@ std::FILE* open_regular_log(const std::string& name) {
     return open_never_waiting(name, O_RDONLY, "rb", true);
 }
 
+read_failure why_log_unopened() {
+    if (errno != 0) return {errno, nullptr};
+    return {0, "not a regular file"};
+}
+
 namespace {
 
 // Whether a stat's failure says that no file has the name at all.

@@ -6,10 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "input/line_reader.h"
+
 namespace linkstat {
 
 // The log opened for reading when `name` is a regular file (after following links), or null.
 std::FILE* open_regular_log(const std::string& name);
+
+// Why open_regular_log just failed on this thread: the open's errno, or the rule that refuses
+// a file of another kind than a regular one or a folder.
+read_failure why_log_unopened();
 
 // The first output of a run that must not be opened, found before any is.
 struct log_clash {

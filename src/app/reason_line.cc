@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/line_reader.h"
+#include "output/text_sink.h"
 
 namespace linkstat {
 
@@ -17,6 +18,10 @@ void write_reason(std::FILE* errors, std::string_view file, std::string_view rea
 
 void write_errno_reason(std::FILE* errors, std::string_view file, int error) {
     write_reason(errors, file, std::strerror(error));
+}
+
+void write_sink_reason(std::FILE* errors, std::string_view file, const text_sink& sink) {
+    if (sink.error != 0) write_errno_reason(errors, file, sink.error);
 }
 
 void write_read_reason(std::FILE* errors, std::string_view file, const read_failure& why) {

@@ -13,6 +13,11 @@ void write_reason(std::FILE* errors, std::string_view file, std::string_view rea
 // Writes the reason line for a failed call whose errno was `error`, in strerror's words.
 void write_errno_reason(std::FILE* errors, std::string_view file, int error);
 
+struct text_sink;
+
+// The reason line of a sink that failed, when a call failed (not when a memory sink filled up).
+void write_sink_reason(std::FILE* errors, std::string_view file, const text_sink& sink);
+
 struct read_failure;
 
 // The reason line of a log that could not be read: the failed call's errno in strerror's words,

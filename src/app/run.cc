@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -37,6 +38,7 @@ static_assert(int{my_data_output} + int{HS} == int{his_data_output});
 struct run_state {
     std::FILE* errors;
     const options* opts;  // what the command line asked for; the run reads it there
+    int name_error = 0;   // the errno of a failed read of the typed name
     text_sink console;
     std::string fname0;
     std::FILE* input = nullptr;
@@ -129,6 +131,7 @@ int finish_run(run_state& run, int status) {
     if (!outputs_whole) discard_outputs(run);
     if (!sink_flush(run.console)) {
         write_failure(run.errors, failure::cannot_write_stdout);
+        write_sink_reason(run.errors, "standard output", run.console);
         status = 1;
     }
     // Every replacement's bytes leave for the disk before the first sync waits for its own.
@@ -155,14 +158,17 @@ int finish_run(run_state& run, int status) {
     return status;
 }
 
-void refuse_log(run_state& run) {
+// The console message first, so that the reason follows it on a shared terminal.
+void refuse_log(run_state& run, const read_failure& why) {
     say(run, failure_message(failure::cannot_open_log, run.fname0));
+    sink_flush(run.console);
+    write_read_reason(run.errors, run.fname0, why);
 }
 
 bool open_log(run_state& run) {
     run.input = open_regular_log(run.fname0);
     if (!run.input) {
-        refuse_log(run);
+        refuse_log(run, why_log_unopened());
         return false;
     }
     open_status_reader(run.reader, run.input);
@@ -236,7 +242,9 @@ typed_name take_log_name(run_state& run, std::FILE* name_input, const char* log_
     if (log_name) return take_given_name(log_name, run.fname0);
     say(run, "Enter name of CLOVER input file: ");
     sink_flush(run.console);
-    return read_log_name(name_input, run.fname0);
+    typed_name typed = read_log_name(name_input, run.fname0);
+    run.name_error = std::ferror(name_input) ? errno : 0;
+    return typed;
 }
 
 int run_passes(run_state& run) {
@@ -316,9 +324,11 @@ int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
     switch (take_log_name(*run, name_input, log_name)) {
         case typed_name::missing:
             say(*run, failure_message(failure::no_log_name));
+            sink_flush(run->console);
+            if (run->name_error) write_errno_reason(errors, "standard input", run->name_error);
             return finish_run(*run, 1);
         case typed_name::too_long:
-            refuse_log(*run);
+            refuse_log(*run, {ENAMETOOLONG, nullptr});
             return finish_run(*run, 1);
         case typed_name::found:
             break;

@@ -139,10 +139,11 @@ void read_session(site_run& run, std::size_t item, site_slot& slot) {
     slot.why = {0, nullptr};
     std::string fname;
     std::FILE* log = nullptr;
-    if (take_given_name(run.opts.logs[item], fname) == typed_name::found)
-        log = open_regular_log(fname);
+    typed_name typed = take_given_name(run.opts.logs[item], fname);
+    if (typed == typed_name::found) log = open_regular_log(fname);
     if (!log) {
         record.status = log_status::cannot_open;
+        slot.why = unopened_log_reason(typed);
         return;
     }
     struct stat status;

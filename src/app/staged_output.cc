@@ -322,6 +322,7 @@ void start_staged_write(staged_output& output, text_sink& sink) {
 
 bool close_staged(staged_output& output, text_sink& sink) {
     bool good = sink_flush(sink);
+    if (!good) output.error = sink.error;
     if (good && syncs_on_close(output) && !sync_staged(sink.fd)) {
         output.error = errno;
         good = false;

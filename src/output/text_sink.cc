@@ -16,11 +16,18 @@ bool write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         ssize_t done = write(fd, p, n);
         if (done < 0 && errno == EINTR) continue;
+        if (done == 0) errno = EIO;  // nothing written and no error: give up all the same
         if (done <= 0) return false;
         p += done;
         n -= static_cast<std::size_t>(done);
     }
     return true;
+}
+
+// The first failure is the one that a reason line names.
+void mark_failed(text_sink& sink, int error) {
+    if (!sink.failed) sink.error = error;
+    sink.failed = true;
 }
 
 // A sink without a stream holds only its buffer: filling it is a failure, never a write.
@@ -29,7 +36,7 @@ void drain(text_sink& sink) {
     bool written = sink.fd >= 0 ? write_all(sink.fd, sink.buffer, sink.used)
                    : sink.file  ? std::fwrite(sink.buffer, 1, sink.used, sink.file) == sink.used
                                 : false;
-    if (!written) sink.failed = true;
+    if (!written) mark_failed(sink, sink.file ? errno : 0);
     sink.used = 0;
 }
 
@@ -52,7 +59,9 @@ void open_sink(text_sink& sink, std::FILE* file, bool crlf) {
     sink.fd = file ? fileno(file) : -1;
     sink.crlf = crlf;
     // Bytes already in the stream's buffer go out before ours do.
-    sink.failed = file && std::fflush(file) != 0;
+    sink.failed = false;
+    sink.error = 0;
+    if (file && std::fflush(file) != 0) mark_failed(sink, errno);
     sink.used = 0;
 }
 
@@ -102,13 +111,13 @@ void sink_commit(text_sink& sink, char* end) {
 
 bool sink_flush(text_sink& sink) {
     drain(sink);
-    if (std::fflush(sink.file) != 0 || std::ferror(sink.file)) sink.failed = true;
+    if (std::fflush(sink.file) != 0 || std::ferror(sink.file)) mark_failed(sink, errno);
     return !sink.failed;
 }
 
 bool sink_close(text_sink& sink) {
     sink_flush(sink);
-    if (std::fclose(sink.file) != 0) sink.failed = true;
+    if (std::fclose(sink.file) != 0) mark_failed(sink, errno);
     sink.file = nullptr;
     return !sink.failed;
 }

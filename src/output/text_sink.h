@@ -20,6 +20,7 @@ struct text_sink {
     int fd;       // the stream's descriptor, written directly; -1 for a memory stream
     bool crlf;    // write "\n" as CR LF
     bool failed;  // a write, flush or close failed
+    int error;    // the errno of the first call that failed, or 0 (none, or a full memory sink)
     std::size_t used;
     char buffer[sink_buffer_size];
 };
