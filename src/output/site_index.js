@@ -190,6 +190,22 @@
     ctx.restore();
   }
 
+  // The y range that holds every whisker, a little more on each side.
+  function whiskerRange(chartData, sd) {
+    var lo = Infinity, hi = -Infinity;
+    for (var k = 0; k < seriesCount; ++k) {
+      var mean = chartData[1 + k];
+      for (var r = 0; r < mean.length; ++r) {
+        if (mean[r] == null || sd[k][r] == null) continue;
+        lo = Math.min(lo, mean[r] - sd[k][r]);
+        hi = Math.max(hi, mean[r] + sd[k][r]);
+      }
+    }
+    if (lo > hi) return [0, 1];
+    var pad = (hi - lo) * 0.05 || 1;
+    return [lo - pad, hi + pad];
+  }
+
   // The session of the point nearest to the cursor, within a few pixels, or -1.
   function pointAt(u, left, top) {
     var best = -1, bestDistance = 12 * 12 * (window.devicePixelRatio || 1);
@@ -273,6 +289,7 @@
       session.push(joined[3 + 3 * k]);
     }
     var opts = chartOptions(q, size, colours);
+    opts.scales.y = { range: whiskerRange(chartData, sd) };
     var u = new uPlot(opts, chartData, section);
     u._sd = sd;
     u._session = session;
