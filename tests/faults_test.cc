@@ -607,11 +607,11 @@ TEST(Faults, ASiteThatFailsPartWayKeepsItsEarlierIndexWhoseLinksLeadToPages) {
     }
 }
 
-// The trace of a run of the sample log in `dir`, which must succeed, for the calls `calls`; the
-// sample log starts no thread, so the trace is the main thread's alone.
+// The trace of a run of the sample log in `dir`, which must succeed, for the calls `calls`, of
+// every thread: each line begins with the thread's number.
 std::string traced_run(const scratch_dir& dir, const std::string& calls) {
     std::string trace = io_path(dir, "trace").string();
-    std::vector<std::string> words = {"strace", "-qq", "-o", trace, "-e", "trace=" + calls};
+    std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + calls};
     EXPECT_EQ(finish(dir, start(dir, words, {log_name})).status, 0);
     return read_file(trace);
 }
@@ -629,8 +629,9 @@ TEST(Faults, TheEndingSignalsAreHeldOnceForAllOutputs) {
 }
 
 // Over earlier outputs, every replacement starts its write to the disk before the first sync
-// waits, so that the waits overlap; each is then made durable by fsync, which also keeps the
-// owner and mode that the temporary was given. Into a fresh directory nothing is synced.
+// waits, and the syncs (on threads side by side) overlap; each is made durable by fsync, which
+// also keeps the owner and mode that the temporary was given. Into a fresh directory nothing is
+// synced.
 TEST(Faults, ReplacementsStartTheirWritesTogetherAndAreEachSyncedWhole) {
     REQUIRE_STRACE();
     for (bool earlier : {true, false}) {
@@ -644,7 +645,9 @@ TEST(Faults, ReplacementsStartTheirWritesTogetherAndAreEachSyncedWhole) {
         // The calls in their order, a letter each: w for a write started, s for a sync.
         std::string calls;
         std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
+        for (std::string thread, line; lines >> thread && std::getline(lines, line);) {
+            line.erase(0, line.find_first_not_of(' '));
+            if (line.rfind("<...", 0) == 0) continue;  // the end of a call that a line began
             std::string call = line.substr(0, line.find('('));
             calls += call == "sync_file_range" ? "w" : call == "fsync" ? "s" : "?";
         }

@@ -122,6 +122,19 @@ bool commit_outputs(run_state& run) {
     return false;
 }
 
+// Makes every replacing output durable at once, before any is closed.
+void sync_outputs(run_state& run) {
+    staged_output* staged[output_file_count];
+    text_sink* sinks[output_file_count];
+    int count = 0;
+    for (int i = 0; i < run.outputs_open; ++i) {
+        if (!output_in_run(i, run.opts->optional_outputs)) continue;
+        staged[count] = &run.staged[i];
+        sinks[count++] = &run.outputs[i];
+    }
+    sync_staged_set(staged, sinks, count);
+}
+
 // Flushes the console, then closes the outputs in their order, reporting each failure. Only a
 // run whose every output was written whole replaces the earlier outputs; a lost console costs
 // none of them.
@@ -134,11 +147,7 @@ int finish_run(run_state& run, int status) {
         write_sink_reason(run.errors, "standard output", run.console);
         status = 1;
     }
-    // Every replacement's bytes leave for the disk before the first sync waits for its own.
-    for (int i = 0; i < run.outputs_open; ++i) {
-        if (output_in_run(i, run.opts->optional_outputs))
-            start_staged_write(run.staged[i], run.outputs[i]);
-    }
+    sync_outputs(run);
     for (int i = 0; i < run.outputs_open; ++i) {
         if (!output_in_run(i, run.opts->optional_outputs)) continue;
         if (!close_staged(run.staged[i], run.outputs[i])) {

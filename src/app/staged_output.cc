@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "app/file_open.h"
 #include "app/output_path.h"
@@ -296,6 +298,8 @@ std::FILE* stage_output(staged_output& output, const char* name) {
     output.replaces = false;
     output.error = 0;
     output.rule = nullptr;
+    output.synced = false;
+    output.sync_error = 0;
     output_place place;
     if (!find_output_place(place, name)) return refuse(output, place.error, place.rule);
     output.folder = place.folder;
@@ -316,16 +320,42 @@ std::FILE* stage_output(staged_output& output, const char* name) {
     return open_temporary(output, &status);
 }
 
-void start_staged_write(staged_output& output, text_sink& sink) {
-    if (sink_flush(sink) && syncs_on_close(output)) start_writeback(sink.fd);
+void sync_staged_set(staged_output* const outputs[], text_sink* const sinks[], int count) {
+    int waiting[max_staged_outputs];
+    int n = 0;
+    for (int i = 0; i < count && n < max_staged_outputs; ++i) {
+        if (!sink_flush(*sinks[i]) || !syncs_on_close(*outputs[i])) continue;
+        start_writeback(sinks[i]->fd);
+        waiting[n++] = i;
+    }
+    auto sync_one = [&](int k) {
+        staged_output& output = *outputs[waiting[k]];
+        output.sync_error = sync_staged(sinks[waiting[k]]->fd) ? 0 : errno;
+        output.synced = true;
+    };
+    // Side by side, so that the file system commits them together rather than one by one.
+    std::thread threads[max_staged_outputs];
+    for (int k = 1; k < n; ++k) {
+        try {
+            threads[k] = std::thread(sync_one, k);
+        } catch (const std::system_error&) {
+            sync_one(k);  // no thread to be had: in turn, as durable
+        }
+    }
+    if (n > 0) sync_one(0);
+    for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
 }
 
 bool close_staged(staged_output& output, text_sink& sink) {
     bool good = sink_flush(sink);
     if (!good) output.error = sink.error;
-    if (good && syncs_on_close(output) && !sync_staged(sink.fd)) {
-        output.error = errno;
-        good = false;
+    if (good && syncs_on_close(output)) {
+        int error = output.synced ? output.sync_error : sync_staged(sink.fd) ? 0 : errno;
+        if (error != 0) {
+            output.error = error;
+            good = false;
+        }
     }
     if (!sink_close(sink)) {
         if (good) output.error = errno;

@@ -24,6 +24,8 @@ struct staged_output {
     bool replaces;                 // a file has the name: its bytes must not be lost
     int error;                     // the errno of the call that refused or lost it, or 0
     const char* rule;              // the rule that refused it, or null
+    bool synced;                   // sync_staged_set has synced its temporary
+    int sync_error;                // the errno of that sync when it failed, or 0
 };
 
 // Output `name` opened for writing, or null with nothing changed and `error` (and `rule`) set.
@@ -35,13 +37,15 @@ struct staged_output {
 // write, and a folder where no temporary can be made fail.
 std::FILE* stage_output(staged_output& output, const char* name);
 
-// Flushes `sink` and, for a temporary that replaces a file, starts its bytes for the disk
-// without waiting. Called for every output before the first close_staged, it lets their writes
-// overlap, so that the syncs wait about once. Its failures show in close_staged.
-void start_staged_write(staged_output& output, text_sink& sink);
+// Flushes each sink and makes every temporary that replaces a file durable, all together: their
+// writes to the disk start at once, then their syncs run side by side on threads of their own,
+// so that the file system commits them together instead of one after another. Each failure is
+// kept in its output for close_staged to report.
+void sync_staged_set(staged_output* const outputs[], text_sink* const sinks[], int count);
 
 // Flushes `sink` and closes it; a temporary that replaces a file has its bytes, owner and mode
-// made durable first. False when any write of the sink, the flush, the sync or the close failed.
+// made durable first, unless sync_staged_set did it. False when any write of the sink, the flush,
+// the sync or the close failed.
 bool close_staged(staged_output& output, text_sink& sink);
 
 // Renames the temporary over its file; false when the rename failed (the temporary is removed
