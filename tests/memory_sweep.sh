@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The memory sweep: runs linkstat --html on a log large enough for threads, under an address-space
 # limit (ulimit -v) stepped from the smallest at which `linkstat --version` exits 0 up to one at
-# which the whole run ends well, with one worker and with eight, over an earlier run's outputs.
+# which the whole run ends well, with one worker and with eight and for a site, over an earlier
+# run's outputs.
 # Each run must end with exit 0 and the clean run's bytes (the date lines aside), or with exit 1,
 # a message, the log and every earlier output as they were, and no temporary left; never with an
 # abort (a failed allocation that nobody handled).
@@ -17,21 +18,29 @@ linkstat=$build/linkstat
 step=${MEMORY_STEP_KIB:-128}
 [[ -x $linkstat && -x $build/generate_log ]] ||
     { echo "memory sweep: $linkstat or generate_log not found" >&2; exit 1; }
-date_line='Summary date: '
+# The lines that hold the run's date: the summary's, and the site index's.
+date_line='Summary date: \|<dt>Run</dt>'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-memory.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# 40,000 reports, some 2 MiB: past the size that eight workers read in blocks.
+# 40,000 reports, some 2 MiB: past the size that eight workers read in blocks; a second, small
+# log makes the site's workers stage two pages at once.
 "$build/generate_log" --reports 40000 --seed 7 >"$work/link.log"
-# The starting state: the log, and an earlier version of every output that a run writes.
+"$build/generate_log" --reports 2000 --seed 8 >"$work/next.log"
+# The starting state: the logs, an earlier version of every output that a run writes, and an
+# earlier site.
 mkdir "$work/before" "$work/names"
-cp "$work/link.log" "$work/names/"
+cp "$work/link.log" "$work/next.log" "$work/names/"
 (cd "$work/names" && "$linkstat" --html link.log >/dev/null)
+(cd "$work/names" && "$linkstat" --site site link.log next.log >/dev/null)
 for output in "$work/names"/*; do
     name=${output##*/}
-    [[ $name == link.log ]] && cp "$output" "$work/before/" ||
+    if [[ $name == *.log || $name == site ]]; then
+        cp -a "$output" "$work/before/"
+    else
         printf 'earlier %s\r\n' "$name" >"$work/before/$name"
+    fi
 done
 
 # Runs `linkstat ARGS...` in a copy of the starting state named `dir`, under a limit of `kib`;
@@ -73,7 +82,9 @@ judge() {
             ;;
         1)
             [[ -s $dir.err || -s $dir.out ]] || { echo "FAILED(exit 1, no message)"; return; }
-            diff -r -q "$dir" "$work/before" >/dev/null ||
+            # A site puts each page in place when it is done, so a page may be new (the same
+            # bytes, but for its date), though never a temporary.
+            diff -r -q -I "$date_line" "$dir" "$work/before" >/dev/null ||
                 { echo "FAILED(exit 1, an output replaced or a temporary left)"; return; }
             echo "failed cleanly"
             ;;
@@ -84,11 +95,14 @@ judge() {
 lowest=$(least_passing 1000 65536 version_runs)
 version_runs "$lowest" || { echo "memory sweep: --version fails under 64 MiB" >&2; exit 1; }
 failed=0
-for jobs in 1 8; do
-    args=(--html -j "$jobs" link.log)
-    clean=$work/clean-$jobs
+# The runs swept: one log with one worker and with eight, and a site of both logs.
+runs=("--html -j 1 link.log" "--html -j 8 link.log" "--site site -j 8 link.log next.log")
+for i in "${!runs[@]}"; do
+    run=${runs[i]}
+    read -r -a args <<<"$run"
+    clean=$work/clean-$i
     [[ $(run_limited "$clean" unlimited "${args[@]}") == 0 ]] ||
-        { echo "memory sweep: the clean run with -j $jobs failed" >&2; exit 1; }
+        { echo "memory sweep: the clean run of $run failed" >&2; exit 1; }
     whole_run() { [[ $(run_limited "$work/probe" "$1" "${args[@]}") == 0 ]]; }
     enough=$(least_passing "$lowest" 1048576 whole_run)
     counts=""
@@ -96,14 +110,16 @@ for jobs in 1 8; do
         status=$(run_limited "$work/step" "$kib" "${args[@]}")
         verdict=$(judge "$work/step" "$clean" "$status")
         if [[ $verdict == FAILED* ]]; then
-            echo "memory sweep: -j $jobs at $kib KiB: $verdict" >&2
+            echo "memory sweep: $run at $kib KiB: $verdict" >&2
+            mv "$work/step" "$work/failed-$kib-$i"
+            mv "$work/step.err" "$work/failed-$kib-$i.err"
             failed=$((failed + 1))
         fi
         counts+="$verdict"$'\n'
     done
     well=$(grep -c '^ended well' <<<"$counts" || true)
     clean_failures=$(grep -c '^failed cleanly' <<<"$counts" || true)
-    echo "memory sweep: -j $jobs from $lowest to $((enough + 2 * step)) KiB in steps of $step:" \
+    echo "memory sweep: $run from $lowest to $((enough + 2 * step)) KiB in steps of $step:" \
         "$clean_failures failed cleanly, $well ended well"
 done
 ((failed == 0)) || { trap - EXIT; echo "memory sweep: runs kept in $work" >&2; exit 1; }

@@ -308,8 +308,9 @@ void end_out_of_memory() {
     if (ending.test_and_set())
         for (;;)
             pause();
+    // Every staged file of the process, the site's pages in flight on other threads too.
+    remove_staged_temporaries();
     run_state* run = staged_run;
-    if (run) discard_outputs(*run);
     write_failure(run ? run->errors : stderr, failure::out_of_memory);
     _exit(1);
 }

@@ -37,11 +37,16 @@ volatile std::sig_atomic_t registered_count = 0;
 struct sigaction saved_actions[guarded_count];
 bool guarded[guarded_count];
 
-extern "C" void remove_temporaries_and_end(int signal_number) {
+// Only reads the list and calls unlinkat, so that a signal handler may run it.
+void remove_registered_temporaries() {
     for (int i = 0; i < registered_count; ++i) {
         if (registered[i]->temporary[0])
             unlinkat(registered[i]->folder, registered[i]->temporary, 0);
     }
+}
+
+extern "C" void remove_temporaries_and_end(int signal_number) {
+    remove_registered_temporaries();
     std::signal(signal_number, SIG_DFL);
     raise(signal_number);  // delivered once the handler returns
 }
@@ -419,6 +424,10 @@ void guard_staged_outputs() {
         else
             sigaction(guarded_signals[i], &saved_actions[i], nullptr);
     }
+}
+
+void remove_staged_temporaries() {
+    remove_registered_temporaries();
 }
 
 void release_staged_outputs() {

@@ -77,6 +77,10 @@ class ending_signals_held {
 // removes every temporary of a staged output and then ends the process as it would have.
 void guard_staged_outputs();
 
+// Removes every temporary of a staged output at once, as an ending signal does, for a run that
+// must end now whatever its threads are doing (memory ran out).
+void remove_staged_temporaries();
+
 // Puts back the signal dispositions that guard_staged_outputs changed and forgets the outputs.
 void release_staged_outputs();
 
