@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Fails when an include runs upward (app -> output -> stats -> input) or when a header of
-# output/ or stats/ pulls in the line reading, which would tie every user of it to the reader.
+# Fails when an include runs upward (app -> output -> stats -> input -> platform), when a header
+# of output/ or stats/ pulls in the line reading, which would tie every user of it to the reader,
+# when a file of the program outside platform/ includes a system's own header, or when
+# platform/ includes anything of ours outside it.
 set -euo pipefail
 src=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../src" && pwd)}
-declare -A rank=([input]=0 [stats]=1 [output]=2 [app]=3)
+declare -A rank=([platform]=0 [input]=1 [stats]=2 [output]=3 [app]=4)
+# The headers of POSIX and Win32 (the C++ standard library's are fine everywhere).
+system_header='^(unistd|fcntl|signal|sched|poll|termios|dirent|pthread|dlfcn|windows|winbase|io|direct|process|share|shellapi|winnt|fileapi|handleapi|synchapi|processthreadsapi|errno|stdio|stdlib|string|time|limits)\.h$|^(sys|linux|asm|arpa|netinet)/'
 status=0
 while IFS= read -r file; do
   floor=${file#"$src"/}
@@ -20,6 +24,18 @@ while IFS= read -r file; do
       echo "header pulls in the reader: ${file#"$src"/} includes $target"
       status=1
     fi
+    if [[ $floor == platform && $to != platform ]]; then
+      echo "the platform floor includes one of ours: ${file#"$src"/} includes $target"
+      status=1
+    fi
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+  # Unit tests of the POSIX-only behaviour may reach the system to set up what they test.
+  [[ $floor == platform || $file == *_test.cc ]] && continue
+  while IFS= read -r header; do
+    if [[ $header =~ $system_header ]]; then
+      echo "system header outside the platform floor: ${file#"$src"/} includes <$header>"
+      status=1
+    fi
+  done < <(sed -n 's/^#include <\([^>]*\)>.*/\1/p' "$file")
 done < <(find "$src" -name '*.h' -o -name '*.cc')
 exit $status

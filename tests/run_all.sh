@@ -2,8 +2,9 @@
 # Builds and runs every test: a bounded fuzzing run, the unit and end-to-end suites under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, the same suites
 # in a release build, the fault and memory sweeps on the release build, then cross-built for
-# aarch64, armhf and s390x and run under qemu-user; then the Debian packages made from those
-# builds and checked, and a build without GoogleTest.
+# aarch64, armhf and s390x and run under qemu-user, and for Windows under Wine with its zip and
+# installer; then the Debian packages made from those builds and checked, and a build without
+# GoogleTest.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -36,7 +37,7 @@ bash "$root/tests/fault_sweep.sh" "$root/build"
 echo "== memory sweep: the run under a stepped address-space limit"
 bash "$root/tests/memory_sweep.sh" "$root/build"
 
-for arch in aarch64 armhf s390x; do
+for arch in aarch64 armhf s390x windows; do
     bash "$root/tests/cross.sh" "$arch"
 done
 

@@ -82,6 +82,16 @@ std::string program_command() {
     return command;
 }
 
+std::string console_text(std::string text, const std::vector<std::string>& args) {
+#ifdef LINKSTAT_TESTED_ON_WINDOWS
+    if (std::find(args.begin(), args.end(), "--csv") == args.end())
+        return replace_all(std::move(text), "\r\n", "\n");
+#else
+    (void)args;
+#endif
+    return text;
+}
+
 run_result run_linkstat(const scratch_dir& dir, const std::string& typed,
                         const std::vector<std::string>& args, const std::string& launcher) {
     fs::path input = dir.run().parent_path() / "io" / "stdin";
@@ -112,8 +122,8 @@ run_result run_linkstat_redirected(const scratch_dir& dir, const fs::path& input
     int raw = std::system(command.c_str());
     run_result result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = output.empty() ? read_file(io / "stdout") : "";
-    result.err = read_file(io / "stderr");
+    result.out = console_text(output.empty() ? read_file(io / "stdout") : "", args);
+    result.err = console_text(read_file(io / "stderr"), {});
     result.peak_kib = measured ? std::atol(read_file(io / "peak").c_str()) : -1;
     return result;
 }

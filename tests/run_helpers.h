@@ -61,6 +61,10 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 // The whole file, or "<missing>" when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
+// The console's `text` with LF line ends (a Windows program's console ends its lines with CR
+// LF), unless `args` ask for the table of --csv, whose CR LF are its own.
+std::string console_text(std::string text, const std::vector<std::string>& args);
+
 // Every regular file in `dir` (not below it) with its contents.
 std::map<std::string, std::string> files_in(const std::filesystem::path& dir);
 

@@ -24,6 +24,11 @@
 namespace linkstat_test {
 namespace {
 
+// What the program wrote on its console, redirected to `path`, with LF line ends.
+std::string console_file(const std::filesystem::path& path) {
+    return console_text(read_file(path), {});
+}
+
 namespace fs = std::filesystem;
 
 const std::string prompt = "Enter name of CLOVER input file: ";
@@ -82,12 +87,12 @@ spawned spawn_linkstat(const scratch_dir& dir, std_fds fds, int seconds = 20) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &raw, 0);
-            return {-1, read_file(err_path(dir))};
+            return {-1, console_file(err_path(dir))};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return {status, read_file(err_path(dir))};
+    return {status, console_file(err_path(dir))};
 }
 
 // A descriptor of this process that the program does not inherit unless it is placed.
@@ -187,7 +192,7 @@ TEST(Surroundings, ClosedStandardStreamsTakeNoFileAndHideNoFailure) {
 
         EXPECT_EQ(run.status, c.status);
         if (c.out_open) {
-            EXPECT_EQ(undated(read_file(out_path(dir))), c.out);
+            EXPECT_EQ(undated(console_file(out_path(dir))), c.out);
         }
         if (c.err_open) {
             EXPECT_EQ(run.err, c.err);
@@ -222,7 +227,7 @@ TEST(Surroundings, AFifoWithoutAReaderIsAnOutputThatCannotBeOpened) {
 
         ASSERT_NE(run.status, -1) << "the run waited for a reader of " << names[k];
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(read_file(out_path(dir)), prompt + message);
+        EXPECT_EQ(console_file(out_path(dir)), prompt + message);
         EXPECT_EQ(run.err,
                   "linkstat: " + names[k] + ": neither a regular file nor a character device\n");
         EXPECT_EQ(files_in(dir.run()), expected);
@@ -243,7 +248,7 @@ TEST(Surroundings, OutputsOnACharacterDeviceStillWork) {
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(undated(read_file(out_path(dir))), sample_reference().out);
+    EXPECT_EQ(undated(console_file(out_path(dir))), sample_reference().out);
     EXPECT_EQ(undated_files_in(dir.run()), expected);
 }
 
@@ -294,7 +299,7 @@ TEST(Surroundings, AnEndlessNameIsRefusedInBoundedTime) {
 
         ASSERT_NE(run.status, -1) << "the run kept on reading its name";
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(read_file(out_path(dir)), c.out);
+        EXPECT_EQ(console_file(out_path(dir)), c.out);
         EXPECT_EQ(run.err, c.err);
         EXPECT_TRUE(entries(dir.run()).empty());
     }
@@ -303,7 +308,7 @@ TEST(Surroundings, AnEndlessNameIsRefusedInBoundedTime) {
     scratch_dir dir;
     spawned run = spawn_linkstat(dir, {open_fd("/dev/zero", O_RDONLY), captured_output(dir), 0});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(read_file(out_path(dir)), prompt + "No input file name given.\n");
+    EXPECT_EQ(console_file(out_path(dir)), prompt + "No input file name given.\n");
     EXPECT_TRUE(entries(dir.run()).empty());
 }
 
@@ -325,7 +330,7 @@ TEST(Surroundings, ANameThatDoesNotFitIsRefusedEvenWhereItsStartNamesALog) {
     spawned refused = spawn_linkstat(
         refused_dir, {typed_input(refused_dir, too_long + "\n"), captured_output(refused_dir), 0});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(read_file(out_path(refused_dir)),
+    EXPECT_EQ(console_file(out_path(refused_dir)),
               prompt + "Cannot open " + too_long.substr(0, name_room - 1) + "\n");
     EXPECT_EQ(entries(refused_dir.run()), before);
 
@@ -336,7 +341,7 @@ TEST(Surroundings, ANameThatDoesNotFitIsRefusedEvenWhereItsStartNamesALog) {
         fits_dir, {typed_input(fits_dir, fits + "\n"), captured_output(fits_dir), 0});
     EXPECT_EQ(accepted.status, 1);
     EXPECT_EQ(accepted.err, "linkstat: " + fits + ".sum: File name too long\n");
-    EXPECT_EQ(read_file(out_path(fits_dir)), prompt + "Cannot open main output file.");
+    EXPECT_EQ(console_file(out_path(fits_dir)), prompt + "Cannot open main output file.");
     EXPECT_EQ(entries(fits_dir.run()), std::set<std::string>{"LOG"});
 }
 

@@ -6,10 +6,48 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 #include <deque>
+#include <filesystem>
 
 namespace linkstat::test_support {
 
+std::FILE* temporary_stream() {
+#ifdef _WIN32
+    // tmpfile picks names that other test processes running at once pick too: a name of this
+    // process's own, removed when it is closed ('D').
+    static int count = 0;
+    std::string name = (std::filesystem::temp_directory_path() /
+                        ("linkstat-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(++count) + ".tmp"))
+                           .string();
+    return std::fopen(name.c_str(), "w+bD");
+#else
+    return std::tmpfile();
+#endif
+}
+
+#ifdef _WIN32
+// Windows has no memory streams: a temporary file stands in, read back whole.
+memory_sink::memory_sink(bool crlf)
+    : file_(temporary_stream()), sink_(std::make_unique<text_sink>()) {
+    open_sink(*sink_, file_, crlf);
+}
+
+memory_sink::~memory_sink() {
+    if (sink_->file != nullptr) std::fclose(file_);
+}
+
+std::string memory_sink::text() {
+    sink_flush(*sink_);
+    return stream_bytes(file_);
+}
+#else
 memory_sink::memory_sink(bool crlf)
     : file_(open_memstream(&data_, &size_)), sink_(std::make_unique<text_sink>()) {
     open_sink(*sink_, file_, crlf);
@@ -21,13 +59,68 @@ memory_sink::~memory_sink() {
     std::free(data_);
 }
 
-bool memory_sink::flush() {
-    return sink_flush(*sink_);
-}
-
 std::string memory_sink::text() {
     sink_flush(*sink_);
     return std::string(data_, size_);
+}
+#endif
+
+#ifdef _WIN32
+bool make_old(std::FILE* file) {
+    FILETIME old{};
+    old.dwLowDateTime = 1000u * 10000000u;  // soon after 1601
+    return SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(fileno(file))), nullptr, nullptr,
+                       &old);
+}
+
+bool write_at(std::FILE* file, long offset, const std::string& bytes) {
+    // A write at an offset moves the handle's position here: it is put back, as pwrite leaves it.
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fileno(file)));
+    LARGE_INTEGER here{};
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(h, zero, &here, FILE_CURRENT)) return false;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    DWORD done = 0;
+    bool written = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, &at) &&
+                   done == bytes.size();
+    return SetFilePointerEx(h, here, nullptr, FILE_BEGIN) && written;
+}
+#else
+bool make_old(std::FILE* file) {
+    const timespec old[2] = {{1000, 0}, {1000, 0}};
+    return futimens(fileno(file), old) == 0;
+}
+
+bool write_at(std::FILE* file, long offset, const std::string& bytes) {
+    return pwrite(fileno(file), bytes.data(), bytes.size(), offset) ==
+           static_cast<ssize_t>(bytes.size());
+}
+#endif
+
+std::string stream_bytes(std::FILE* file) {
+    std::fflush(file);
+    long end = std::ftell(file);
+    std::rewind(file);
+    std::string bytes;
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, n);
+    std::fseek(file, end, SEEK_SET);
+    return bytes;
+}
+
+std::FILE* unwritable_stream() {
+#ifdef _WIN32
+    // A full disk's stand-in: a stream on which every write fails.
+    return std::fopen("NUL", "rb");
+#else
+    return std::fopen("/dev/full", "w");
+#endif
+}
+
+bool memory_sink::flush() {
+    return sink_flush(*sink_);
 }
 
 padded_field field_of(std::string_view text) {
@@ -59,13 +152,13 @@ link_stations stations_of(std::string_view my, std::string_view hs) {
 }
 
 std::FILE* log_file(const std::string& bytes) {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = temporary_stream();
     EXPECT_NE(file, nullptr);
     if (!file) return nullptr;
     // Written past stdio, so that the stream starts with no buffered state of its own.
     int fd = fileno(file);
     for (std::size_t done = 0; done < bytes.size();) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        auto n = write(fd, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
         EXPECT_GT(n, 0);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
@@ -104,6 +197,27 @@ status_reader& log_reader::open(const std::string& bytes) {
     return *reader_;
 }
 
+#ifdef _WIN32
+// A directory cannot be opened as a stream here: a file opened for writing alone stands in,
+// with bytes in it, so that there is something to fail to read.
+unreadable_file::unreadable_file() {
+    dir_ = (std::filesystem::temp_directory_path() /
+            (std::string("linkstat-unreadable-") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".tmp"))
+               .string();
+    file_ = std::fopen(dir_.c_str(), "wb");
+    EXPECT_NE(file_, nullptr);
+    if (file_) {
+        std::fputs("120000 DL1ABC\r\n", file_);
+        std::rewind(file_);
+    }
+}
+
+unreadable_file::~unreadable_file() {
+    if (file_) std::fclose(file_);
+    std::remove(dir_.c_str());
+}
+#else
 unreadable_file::unreadable_file() {
     char dir[] = "/tmp/linkstat-unreadable-XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
@@ -116,5 +230,6 @@ unreadable_file::~unreadable_file() {
     if (file_) std::fclose(file_);
     rmdir(dir_.c_str());
 }
+#endif
 
 }  // namespace linkstat::test_support

@@ -71,7 +71,24 @@ line_result result_of(line_kind kind, const status_record& record);
 // How GoogleTest shows a line_result.
 void PrintTo(const line_result& line, std::ostream* os);
 
-// A stream open on a fresh directory: it opens, but every read from it fails.
+// Gives `file` an old modification time, so that any later write shows in it.
+bool make_old(std::FILE* file);
+
+// Writes `bytes` at `offset` of `file`, past its stream and without moving it.
+bool write_at(std::FILE* file, long offset, const std::string& bytes);
+
+// A new binary stream for reading and writing, gone once it is closed: tmpfile, or on Windows
+// its like under a name no other test process takes.
+std::FILE* temporary_stream();
+
+// Every byte of `file` so far, its position kept.
+std::string stream_bytes(std::FILE* file);
+
+// A stream on which every write fails: /dev/full, or on Windows its stand-in.
+std::FILE* unwritable_stream();
+
+// A stream open on a fresh directory (on Windows a file opened for writing alone): it opens, but
+// every read from it fails.
 class unreadable_file {
   public:
     unreadable_file();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "unit_support.h"
+
 namespace linkstat {
 namespace {
 
@@ -186,20 +188,17 @@ TEST(Usage, EveryOptionHasItsLineInOneColumn) {
 TEST(RunCommandLine, HelpOrVersionThatCannotBeWrittenFails) {
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
-        std::FILE* full = std::fopen("/dev/full", "w");
+        std::FILE* full = test_support::unwritable_stream();
         ASSERT_NE(full, nullptr);
-        char* err_bytes = nullptr;
-        std::size_t err_size = 0;
-        std::FILE* err = open_memstream(&err_bytes, &err_size);
+        std::FILE* err = test_support::temporary_stream();
         ASSERT_NE(err, nullptr);
         const char* argv[] = {"linkstat", option};
 
         int status = run_command_line(2, argv, stdin, full, err);
 
-        std::fclose(err);
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(std::string(err_bytes, err_size), "Cannot write standard output\n");
-        std::free(err_bytes);
+        EXPECT_EQ(test_support::stream_bytes(err), "Cannot write standard output\n");
+        std::fclose(err);
         std::fclose(full);
     }
 }

@@ -3,8 +3,6 @@
 // the calling thread writes its rows in argument order.
 #include "app/csv_run.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -19,6 +17,8 @@
 #include "app/worker_pool.h"
 #include "app/worker_reader.h"
 #include "input/station_discovery.h"
+#include "platform/files.h"
+#include "platform/std_streams.h"
 
 namespace linkstat {
 namespace {
@@ -83,6 +83,7 @@ void read_named_log(const char* name, bool reads_input, const link_stations& sta
     if (is_standard_input(name)) {
         if (!reads_input) return no_reports(facts, start);
         log = stdin;
+        use_binary_mode(log);  // a log's CR LF are its own bytes
     } else {
         std::string fname;
         typed_name typed = take_given_name(name, fname);
@@ -92,9 +93,7 @@ void read_named_log(const char* name, bool reads_input, const link_stations& sta
             slot.why = unopened_log_reason(typed);
             return;
         }
-        struct stat status;
-        slot.has_mtime = fstat(fileno(log), &status) == 0;
-        slot.mtime = slot.has_mtime ? status.st_mtime : 0;
+        slot.has_mtime = modified_time(log, slot.mtime);
     }
     status_reader& reader = worker_reader();
     read_log_facts(reader, log, start, facts);
@@ -192,6 +191,8 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
         if (is_standard_input(logs[i])) input_reader = i;
 
     auto table = std::make_unique<text_sink>();
+    // The table's rows end in CR LF already.
+    use_binary_mode(out);
     open_sink(*table, out, false);
     write_csv_header(*table);
     int status = 0;

@@ -5,14 +5,15 @@
 #include "app/command_line.h"
 #include "app/failure_messages.h"
 #include "app/run.h"
-#include "app/std_streams.h"
+#include "platform/std_streams.h"
 
 int main(int argc, char** argv) {
     if (!linkstat::guard_standard_streams()) return 1;
     // A failed allocation ends the run where it happens: throwing would itself need memory.
     std::set_new_handler(linkstat::end_out_of_memory);
     try {
-        return linkstat::run_command_line(argc, argv, stdin, stdout, stderr);
+        return linkstat::run_command_line(argc, linkstat::arguments_in_utf8(argc, argv), stdin,
+                                          stdout, stderr);
     } catch (const std::bad_alloc&) {
         // The single run removes its own temporaries first; anything else has none.
         linkstat::write_failure(stderr, linkstat::failure::out_of_memory);

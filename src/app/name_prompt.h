@@ -1,18 +1,15 @@
 // The console dialogue that asks for the log's name.
 #pragma once
 
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
+#include "platform/paths.h"
+
 namespace linkstat {
 
-#ifdef PATH_MAX
-inline constexpr std::size_t name_room = PATH_MAX;
-#else
-inline constexpr std::size_t name_room = 4096;
-#endif
+inline constexpr std::size_t name_room = max_path_bytes;
 
 // What reading the typed name found.
 enum class typed_name { missing, too_long, found };

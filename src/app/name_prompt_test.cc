@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "unit_support.h"
+
 namespace linkstat {
 namespace {
 
@@ -44,7 +46,7 @@ TEST(ReadLogName, TakesTheFirstWordAndLeavesTheRest) {
     for (const name_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string typed = c.typed;
-        std::FILE* in = fmemopen(typed.data(), typed.size(), "r");
+        std::FILE* in = test_support::log_file(typed);
         ASSERT_NE(in, nullptr);
         std::string name = "stale";
         EXPECT_EQ(read_log_name(in, name), c.result);

@@ -9,6 +9,7 @@
 #include "output/plot_scripts.h"
 #include "output/report_page.h"
 #include "output/summary.h"
+#include "platform/paths.h"
 
 namespace linkstat {
 namespace {
@@ -71,7 +72,7 @@ static_assert([] {
 }());
 
 std::string base_name(std::string_view fname0) {
-    std::size_t own = fname0.rfind('/') + 1;  // 0 when there is no '/'
+    std::size_t own = directory_length(fname0);
     std::string_view file = fname0.substr(own);
     std::string_view stem = file.substr(0, file.rfind('.'));  // all of it when there is no dot
     // Eight characters would cut a long (dated) name to a prefix that a whole month shares.

@@ -53,7 +53,7 @@ struct output_row {
 // Every output, in its fixed order.
 extern const output_row output_table[output_file_count];
 
-// The base name: the log's directory as typed (up to its last '/'), then the log's own file
+// The base name: the log's directory as typed (up to its last separator), then the log's own file
 // name up to its last dot when that part is longer than eight characters, else the first eight
 // characters of the own name (dot and all).
 std::string base_name(std::string_view fname0);

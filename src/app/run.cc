@@ -3,14 +3,15 @@
 // then puts the outputs in place.
 #include "app/run.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "app/block_pass.h"
 #include "app/failure_messages.h"
@@ -307,12 +308,12 @@ void end_out_of_memory() {
     static std::atomic_flag ending = ATOMIC_FLAG_INIT;
     if (ending.test_and_set())
         for (;;)
-            pause();
+            std::this_thread::sleep_for(std::chrono::hours(1));
     // Every staged file of the process, the site's pages in flight on other threads too.
     remove_staged_temporaries();
     run_state* run = staged_run;
     write_failure(run ? run->errors : stderr, failure::out_of_memory);
-    _exit(1);
+    std::_Exit(1);
 }
 
 void stamp_summary_date(char* text, std::size_t size) {

@@ -5,8 +5,6 @@
 // that an index only ever links pages that are in place.
 #include "app/site_run.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -28,6 +26,7 @@
 #include "input/station_discovery.h"
 #include "output/report_page.h"
 #include "output/site_index.h"
+#include "platform/files.h"
 
 namespace linkstat {
 namespace {
@@ -85,12 +84,10 @@ void number_pages(site_run& run) {
 }
 
 bool make_folder(const char* folder, std::FILE* errors) {
-    if (mkdir(folder, 0777) == 0) return true;
-    int error = errno;
-    struct stat status;
-    if (error == EEXIST && stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) return true;
+    int error = 0;
+    if (make_or_find_folder(folder, error)) return true;
     write_failure(errors, failure::cannot_write, folder);
-    write_errno_reason(errors, folder, error == EEXIST ? ENOTDIR : error);
+    write_errno_reason(errors, folder, error);
     return false;
 }
 
@@ -146,9 +143,7 @@ void read_session(site_run& run, std::size_t item, site_slot& slot) {
         slot.why = unopened_log_reason(typed);
         return;
     }
-    struct stat status;
-    slot.has_mtime = fstat(fileno(log), &status) == 0;
-    slot.mtime = slot.has_mtime ? status.st_mtime : 0;
+    slot.has_mtime = modified_time(log, slot.mtime);
     status_reader& reader = worker_reader();
     page_work& work = worker_page_work();
     log_extras extras{work.series, work.hours};

@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <functional>
 
-namespace linkstat {
+#include "platform/processors.h"
 
-// Processors this process may run on (sched_getaffinity), at least 1.
-int available_processors();
+namespace linkstat {
 
 // Runs produce(item, slot) for items 0..count-1 on `workers` threads, each thread taking the
 // next item from a shared counter, and consume(item, slot) on the calling thread in item order.

@@ -4,12 +4,11 @@
 // offsets, with a limit on where its lines may begin.
 #include "input/line_reader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "platform/files.h"
 
 namespace linkstat {
 namespace {
@@ -37,10 +36,8 @@ std::size_t read_fully(line_source& source, unsigned char* to, std::size_t n) {
     bool at_offset = !source.file;
     std::size_t got = 0;
     while (got < n) {
-        ssize_t r =
-            at_offset ? pread(source.fd, to + got, n - got, static_cast<off_t>(source.read_offset))
-                      : read(source.fd, to + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
+        long long r = at_offset ? read_at(source.fd, to + got, n - got, source.read_offset)
+                                : read_next(source.fd, to + got, n - got);
         if (r < 0) fail_source(source, {errno, nullptr});
         if (r == 0 && source.snapshot) fail_source(source, ended_early);
         if (r <= 0) break;
@@ -64,30 +61,25 @@ std::size_t read_more(line_source& source, unsigned char* to, std::size_t n) {
     return got;
 }
 
-// The log's status now; false (with errno) when it cannot be learnt.
-bool log_status_now(const line_source& source, struct stat& status) {
-    return fstat(source.fd, &status) == 0;
-}
-
 // Notes the size, and for a regular file the snapshot: its size and modification time.
 void note_snapshot(line_source& source) {
-    struct stat status;
-    if (!log_status_now(source, status)) {
+    file_state state;
+    if (!state_of_open(source.fd, state)) {
         fail_source(source, {errno, nullptr});
         return;
     }
-    source.size_at_open = static_cast<long long>(status.st_size);
-    if (!S_ISREG(status.st_mode)) return;
-    off_t at = lseek(source.fd, 0, SEEK_CUR);
+    source.size_at_open = state.size;
+    if (!state.regular) return;
+    long long at = position_of(source.fd);
     if (at < 0) {
         fail_source(source, {errno, nullptr});
         return;
     }
     source.snapshot = true;
     source.read_offset = static_cast<std::uint64_t>(at);
-    source.read_end = static_cast<std::uint64_t>(status.st_size);
-    source.modified_s = static_cast<long long>(status.st_mtim.tv_sec);
-    source.modified_ns = static_cast<long>(status.st_mtim.tv_nsec);
+    source.read_end = static_cast<std::uint64_t>(state.size);
+    source.modified_s = state.modified_s;
+    source.modified_ns = state.modified_ns;
 }
 
 // line_limit as an index into the buffer, now that its first byte is the log's byte at `first`.
@@ -240,19 +232,19 @@ bool block_ended_log(const line_source& source) {
 
 void rewind_status_reader(status_reader& reader) {
     line_source& source = reader.source;
-    bool moved = source.fd >= 0 ? lseek(source.fd, 0, SEEK_SET) == 0
-                                : std::fseek(source.file, 0, SEEK_SET) == 0;
+    bool moved =
+        source.fd >= 0 ? rewind_file(source.fd) : std::fseek(source.file, 0, SEEK_SET) == 0;
     if (!moved) fail_source(source, {errno, nullptr});
     reset_source(source);
 }
 
 void check_log_unchanged(line_source& source) {
     if (!source.snapshot) return;
-    struct stat status;
-    if (!log_status_now(source, status)) return fail_source(source, {errno, nullptr});
-    long long size = static_cast<long long>(status.st_size);
-    bool same_time = static_cast<long long>(status.st_mtim.tv_sec) == source.modified_s &&
-                     static_cast<long>(status.st_mtim.tv_nsec) == source.modified_ns;
+    file_state state;
+    if (!state_of_open(source.fd, state)) return fail_source(source, {errno, nullptr});
+    long long size = state.size;
+    bool same_time =
+        state.modified_s == source.modified_s && state.modified_ns == source.modified_ns;
     if (size < source.size_at_open) fail_source(source, shrank);
     if (size == source.size_at_open && !same_time) fail_source(source, rewritten);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "far_file.h"
 #include "unit_support.h"
 
 namespace linkstat {
@@ -436,15 +437,13 @@ class SnapshotTest : public testing::Test {
     void SetUp() override {
         file_ = test_support::log_file(log_);
         // An old modification time, so that any later write shows in it.
-        const timespec old[2] = {{1000, 0}, {1000, 0}};
-        ASSERT_EQ(futimens(fileno(file_), old), 0);
+        ASSERT_TRUE(test_support::make_old(file_));
         open_status_reader(*reader_, file_);
     }
     void TearDown() override { std::fclose(file_); }
 
     void write_at(long offset, const std::string& bytes) {
-        ASSERT_EQ(pwrite(fileno(file_), bytes.data(), bytes.size(), offset),
-                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_TRUE(test_support::write_at(file_, offset, bytes));
     }
 
     std::size_t reports_in_turn() {
@@ -527,6 +526,23 @@ TEST(LineReaderFailure, ReadErrorEndsTheLogAndIsKept) {
     rewind_status_reader(*reader);
     EXPECT_TRUE(reader->source.failed);
     EXPECT_NE(reader->source.why.error, 0);
+}
+
+// The reader's offsets are 64-bit on every system: a block far into a log past 4 GiB.
+using test_support::far_offset;
+using test_support::FarFile;
+
+TEST_F(FarFile, ABlockFarIntoTheLogReadsItsLine) {
+    std::FILE* log = std::fopen(path_.string().c_str(), "rb");
+    ASSERT_NE(log, nullptr);
+    auto reader = std::make_unique<status_reader>();
+    ASSERT_TRUE(
+        open_block_reader(*reader, fileno(log), far_offset + tail.size(), far_offset, UINT64_MAX));
+    status_record record;
+    EXPECT_EQ(read_status_record(*reader, record), line_kind::report);
+    EXPECT_EQ(std::string(record.fields[1].text, record.fields[1].len), "DL1ABC");
+    EXPECT_FALSE(reader->source.failed);
+    std::fclose(log);
 }
 
 }  // namespace

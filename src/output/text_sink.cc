@@ -3,26 +3,13 @@
 // that a signal interrupted, so a stream with a descriptor is written past it.
 #include "output/text_sink.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace linkstat {
 namespace {
-
-// Writes all `n` bytes, going on after a short or interrupted write; false on an error.
-bool write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t done = write(fd, p, n);
-        if (done < 0 && errno == EINTR) continue;
-        if (done == 0) errno = EIO;  // nothing written and no error: give up all the same
-        if (done <= 0) return false;
-        p += done;
-        n -= static_cast<std::size_t>(done);
-    }
-    return true;
-}
 
 // The first failure is the one that a reason line names.
 void mark_failed(text_sink& sink, int error) {

@@ -130,7 +130,7 @@ TEST(SinkWrite, ASinkWithoutAStreamThatFillsFailsAndKeepsItsBuffer) {
 TEST(SinkFlush, ReportsAStreamThatCannotBeWritten) {
     for (std::size_t size : {std::size_t{5}, 2 * sink_buffer_size}) {
         SCOPED_TRACE(size);
-        std::FILE* full = std::fopen("/dev/full", "w");
+        std::FILE* full = test_support::unwritable_stream();
         ASSERT_NE(full, nullptr);
         auto sink = std::make_unique<text_sink>();
         open_sink(*sink, full, true);
@@ -142,7 +142,7 @@ TEST(SinkFlush, ReportsAStreamThatCannotBeWritten) {
 }
 
 TEST(SinkClose, ReportsSuccessAndLeavesEveryByteInTheFile) {
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = test_support::temporary_stream();
     ASSERT_NE(file, nullptr);
     // Keep a second handle on the same open file to read it after the sink closes its own.
     std::FILE* reader = fdopen(dup(fileno(file)), "r");

@@ -1,5 +1,5 @@
 // Tests of guarding the standard streams, each in a child process whose descriptors it closes.
-#include "app/std_streams.h"
+#include "platform/std_streams.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

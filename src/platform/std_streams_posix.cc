@@ -1,13 +1,13 @@
 // A closed standard descriptor is filled in the direction it is never used (input for writing,
 // output for reading), so every use of it still fails with EBADF, as on the closed one: a run
 // started without standard output still ends with its write failure.
-#include "app/std_streams.h"
-
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+
+#include "platform/std_streams.h"
 
 namespace linkstat {
 namespace {
@@ -24,10 +24,16 @@ bool guard_standard_streams() {
     if (!fill_if_closed(STDIN_FILENO, O_WRONLY) || !fill_if_closed(STDOUT_FILENO, O_RDONLY) ||
         !fill_if_closed(STDERR_FILENO, O_RDONLY))
         return false;
-    std::signal(SIGPIPE, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
     // A file-size limit must end in a failed write that is reported, not in a silent death.
-    std::signal(SIGXFSZ, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     return true;
 }
+
+char** arguments_in_utf8(int, char** argv) {
+    return argv;  // the bytes as typed: names are bytes here
+}
+
+void use_binary_mode(std::FILE*) {}  // no stream translates line ends here
 
 }  // namespace linkstat

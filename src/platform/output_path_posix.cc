@@ -1,7 +1,7 @@
 // Each step opens its name with O_PATH | O_NOFOLLOW: a folder found is held by its descriptor
 // and a link by its own, so the owner checked and the text read are those of one link, never of
 // a second lookup of its name.
-#include "app/output_path.h"
+#include "platform/output_path_posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// For the POSIX sides of the floor alone.
 // Finding where an output's name leads, one folder at a time through descriptors, so that a
 // name swapped during the run cannot redirect a write; a symbolic link is followed only where
 // the kernel's rule for sticky folders would follow it, whatever the system is set to.
@@ -29,5 +30,9 @@ bool find_output_place(output_place& place, const char* path);
 
 // Closes the folder's descriptor, if it is open.
 void close_output_place(output_place& place);
+
+// `name` in the folder of descriptor `folder` (AT_FDCWD for the current one) opened with the
+// open(2) `flags` without waiting, then made blocking: its descriptor, or -1 with errno set.
+int open_fd_never_waiting(int folder, const char* name, int flags);
 
 }  // namespace linkstat

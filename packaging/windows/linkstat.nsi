@@ -1,0 +1,107 @@
+; The linkstat installer: the program on the user's PATH, the README in the Start menu, and an
+; uninstaller that takes all of it away again. Made by packaging/make_windows.sh, which passes
+; VERSION, STAGE (the folder of files to install) and OUTFILE.
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+!include "LogicLib.nsh"
+!include "StrFunc.nsh"
+!include "WinMessages.nsh"
+${UnStrRep}
+
+Name "linkstat ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\linkstat"
+RequestExecutionLevel user
+ShowInstDetails show
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\linkstat"
+; The user's PATH in $R4, with $R1 "none" (no PATH), "whole" or "long": a PATH longer than this
+; installer's strings cannot be read whole, and writing back what arrived would lose the rest.
+!macro READ_PATH
+  StrCpy $R1 "none"
+  StrCpy $R6 0
+  ${Do}
+    EnumRegValue $R7 HKCU "Environment" $R6
+    ${If} $R7 == "Path"
+      StrCpy $R1 "long"
+    ${EndIf}
+    IntOp $R6 $R6 + 1
+  ${LoopUntil} $R7 == ""
+  ClearErrors
+  ReadRegStr $R4 HKCU "Environment" "Path"
+  ${IfNot} ${Errors}
+    StrCpy $R1 "whole"
+  ${EndIf}
+!macroend
+
+Section "linkstat"
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\linkstat.exe"
+  File "${STAGE}\README.txt"
+  File "${STAGE}\LICENSE.txt"
+  File "${STAGE}\LICENSE-uPlot.txt"
+  File "${STAGE}\sample.log"
+  File "${STAGE}\run_sample.bat"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateDirectory "$SMPROGRAMS\linkstat"
+  CreateShortcut "$SMPROGRAMS\linkstat\linkstat README.lnk" "$INSTDIR\README.txt"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "linkstat ${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+
+  !insertmacro READ_PATH
+  StrLen $R0 $R4
+  StrLen $R2 "$INSTDIR"
+  IntOp $R3 $R0 + $R2
+  IntOp $R3 $R3 + 2
+  ${If} $R1 == "long"
+  ${OrIf} $R3 >= ${NSIS_MAX_STRLEN}
+    DetailPrint "Your PATH is too long to be changed here: add $INSTDIR to it yourself."
+    MessageBox MB_OK|MB_ICONINFORMATION "Your PATH is too long to be changed by this installer; \
+        it is left as it was. Add $INSTDIR to it yourself." /SD IDOK
+    Return
+  ${EndIf}
+  ${If} $R1 == "none"
+  ${OrIf} $R4 == ""
+    WriteRegExpandStr HKCU "Environment" "Path" "$INSTDIR"
+  ${Else}
+    WriteRegExpandStr HKCU "Environment" "Path" "$R4;$INSTDIR"
+  ${EndIf}
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "PathAdded" 1
+  SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=2000
+SectionEnd
+
+Section "Uninstall"
+  ReadRegDWORD $R5 HKCU "${UNINSTALL_KEY}" "PathAdded"
+  ${If} $R5 == 1
+    !insertmacro READ_PATH
+    ${If} $R1 == "whole"
+      ${If} $R4 == "$INSTDIR"
+        DeleteRegValue HKCU "Environment" "Path"
+      ${Else}
+        ${UnStrRep} $R4 "$R4" ";$INSTDIR" ""
+        WriteRegExpandStr HKCU "Environment" "Path" "$R4"
+      ${EndIf}
+      SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=2000
+    ${Else}
+      DetailPrint "Your PATH is too long to be changed here: take $INSTDIR out of it yourself."
+    ${EndIf}
+  ${EndIf}
+  Delete "$SMPROGRAMS\linkstat\linkstat README.lnk"
+  RMDir "$SMPROGRAMS\linkstat"
+  Delete "$INSTDIR\linkstat.exe"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\LICENSE-uPlot.txt"
+  Delete "$INSTDIR\sample.log"
+  Delete "$INSTDIR\run_sample.bat"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd

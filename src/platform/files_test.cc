@@ -1,0 +1,59 @@
+// The floor's files on every system: sizes and offsets past 4 GiB (a sparse file, so that the
+// test writes almost nothing) and identities.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "far_file.h"
+
+namespace linkstat {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::far_offset;
+using test_support::FarFile;
+
+TEST_F(FarFile, SizesAndOffsetsPassFourGibibytes) {
+    std::FILE* log = open_regular_for_reading(path_.string().c_str());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(file_size(fileno(log)), static_cast<long long>(far_offset + tail.size()));
+    char bytes[8] = {};
+    EXPECT_EQ(read_at(fileno(log), bytes, 7, far_offset + 9), 7);
+    EXPECT_EQ(std::string(bytes, 6), "DL1ABC");
+    std::fclose(log);
+}
+
+TEST(FileIdentity, TellsAFileFromAnotherAndFindsItByItsName) {
+    fs::path dir = fs::temp_directory_path();
+    fs::path one = dir / "linkstat-identity-one.txt";
+    fs::path two = dir / "linkstat-identity-two.txt";
+    for (const fs::path& p : {one, two}) {
+        std::FILE* file = std::fopen(p.string().c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("x", file);
+        std::fclose(file);
+    }
+    std::FILE* open = open_regular_for_reading(one.string().c_str());
+    ASSERT_NE(open, nullptr);
+    file_identity of_open{};
+    file_identity of_one{};
+    file_identity of_two{};
+    ASSERT_TRUE(identity_of_open(open, of_open));
+    EXPECT_EQ(identity_of_name(one.string().c_str(), of_one), identity_found::found);
+    EXPECT_EQ(identity_of_name(two.string().c_str(), of_two), identity_found::found);
+    EXPECT_EQ(of_open, of_one);
+    EXPECT_NE(of_open, of_two);
+    file_identity none{};
+    EXPECT_EQ(identity_of_name((dir / "linkstat-identity-none" / "x").string().c_str(), none),
+              identity_found::no_file);
+    std::fclose(open);
+    fs::remove(one);
+    fs::remove(two);
+}
+
+}  // namespace
+}  // namespace linkstat

@@ -1,0 +1,207 @@
+// Files through handles, each made a CRT descriptor in binary mode: a CR LF is two bytes here
+// as everywhere. Others may read, write and delete a file we read, as on POSIX.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <climits>
+#include <mutex>
+
+#include "platform/files.h"
+#include "platform/win32_support.h"
+
+namespace linkstat {
+namespace {
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE open_existing(const char* name, DWORD access, DWORD flags) {
+    std::wstring wide;
+    if (!win32::wide_name(name, wide)) return INVALID_HANDLE_VALUE;
+    HANDLE h = CreateFileW(wide.c_str(), access, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) win32::set_errno_from_last_error();
+    return h;
+}
+
+// A file time (100 ns steps since 1601) in 100 ns steps since 1970, as POSIX counts.
+std::uint64_t unix_ticks(const FILETIME& time) {
+    std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+    constexpr std::uint64_t from_1601_to_1970 = 116444736000000000ull;
+    return ticks > from_1601_to_1970 ? ticks - from_1601_to_1970 : 0;
+}
+
+file_identity identity_in(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+std::FILE* open_regular_for_reading(const char* name) {
+    // A folder is refused as on POSIX, before the open would refuse it as access denied.
+    std::wstring wide;
+    if (win32::wide_name(name, wide)) {
+        DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            errno = EISDIR;
+            return nullptr;
+        }
+    }
+    HANDLE h = open_existing(name, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        errno = 0;  // no call failed: another kind of file
+        return nullptr;
+    }
+    return win32::stream_of_handle(h, _O_RDONLY, "rb");
+}
+
+std::FILE* open_device_for_writing(const char* name) {
+    HANDLE h = open_existing(name, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return win32::stream_of_handle(h, _O_WRONLY, "wb");
+}
+
+long long read_next(int fd, void* to, std::size_t n) {
+    return _read(fd, to, static_cast<unsigned>(n > INT_MAX ? INT_MAX : n));
+}
+
+namespace {
+
+long long read_at_moving(HANDLE h, void* to, std::size_t n, std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    DWORD asked = static_cast<DWORD>(n > 0x40000000 ? 0x40000000 : n);
+    if (ReadFile(h, to, asked, &got, &at)) return got;
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    win32::set_errno_from_last_error();
+    return -1;
+}
+
+}  // namespace
+
+// A read at an offset moves the handle's own position on Windows, which a read in turn goes on
+// from: it is put back, under a lock, since the blocks' readers share the handle.
+std::mutex positions;
+
+long long read_at(int fd, void* to, std::size_t n, std::uint64_t offset) {
+    HANDLE h = win32::handle_of(fd);
+    std::lock_guard hold(positions);
+    LARGE_INTEGER here{};
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(h, zero, &here, FILE_CURRENT)) {
+        win32::set_errno_from_last_error();
+        return -1;
+    }
+    long long got = read_at_moving(h, to, n, offset);
+    SetFilePointerEx(h, here, nullptr, FILE_BEGIN);
+    return got;
+}
+
+bool write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        unsigned chunk = static_cast<unsigned>(n > 0x40000000 ? 0x40000000 : n);
+        int done = _write(fd, p, chunk);
+        if (done == 0) errno = EIO;  // nothing written and no error: give up all the same
+        if (done <= 0) return false;
+        p += done;
+        n -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool rewind_file(int fd) {
+    return _lseeki64(fd, 0, SEEK_SET) == 0;
+}
+
+bool state_of_open(int fd, file_state& state) {
+    struct _stat64 status;
+    if (_fstat64(fd, &status) != 0) return false;
+    state = {GetFileType(win32::handle_of(fd)) == FILE_TYPE_DISK,
+             static_cast<long long>(status.st_size), 0, 0};
+    FILETIME written;
+    if (state.regular && GetFileTime(win32::handle_of(fd), nullptr, nullptr, &written)) {
+        // 100 ns steps since 1601, the precision the file system keeps.
+        std::uint64_t ticks = unix_ticks(written);
+        state.modified_s = static_cast<long long>(ticks / 10000000);
+        state.modified_ns = static_cast<long>(ticks % 10000000) * 100;
+    }
+    return true;
+}
+
+bool modified_time(std::FILE* file, std::time_t& seconds) {
+    FILETIME written;
+    if (!GetFileTime(win32::handle_of(_fileno(file)), nullptr, nullptr, &written)) return false;
+    seconds = static_cast<std::time_t>(unix_ticks(written) / 10000000);
+    return true;
+}
+
+bool make_or_find_folder(const char* name, int& error) {
+    std::wstring wide;
+    if (!win32::wide_name(name, wide)) {
+        error = errno;
+        return false;
+    }
+    if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (GetLastError() == ERROR_ALREADY_EXISTS || attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return true;
+        error = ENOTDIR;
+        return false;
+    }
+    win32::set_errno_from_last_error();
+    error = errno;
+    return false;
+}
+
+long long position_of(int fd) {
+    return _lseeki64(fd, 0, SEEK_CUR);
+}
+
+long long file_size(int fd) {
+    struct _stat64 status;
+    if (_fstat64(fd, &status) != 0) return -1;
+    return static_cast<long long>(status.st_size);
+}
+
+bool sync_file(int fd) {
+    if (FlushFileBuffers(win32::handle_of(fd))) return true;
+    win32::set_errno_from_last_error();
+    return false;
+}
+
+bool identity_of_open(std::FILE* file, file_identity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(win32::handle_of(_fileno(file)), &info)) return false;
+    identity = identity_in(info);
+    return true;
+}
+
+identity_found identity_of_name(const char* name, file_identity& identity) {
+    // Backup semantics open a directory too; no access is asked, so no lock stands in the way.
+    HANDLE h = open_existing(name, 0, FILE_FLAG_BACKUP_SEMANTICS);
+    if (h == INVALID_HANDLE_VALUE) {
+        switch (GetLastError()) {
+            case ERROR_FILE_NOT_FOUND:
+            case ERROR_PATH_NOT_FOUND:
+            case ERROR_INVALID_NAME:
+            case ERROR_FILENAME_EXCED_RANGE:
+                return identity_found::no_file;
+            default:
+                return identity_found::unknown;
+        }
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (!known) return identity_found::unknown;
+    identity = identity_in(info);
+    return identity_found::found;
+}
+
+}  // namespace linkstat

@@ -1,0 +1,35 @@
+// The processors' count follows the affinity mask, which a child narrows to one processor.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/processors.h"
+
+namespace linkstat {
+namespace {
+
+// The count follows the affinity mask, which a child narrows to one processor.
+TEST(AvailableProcessors, FollowsTheAffinityMask) {
+    EXPECT_GE(available_processors(), 1);
+    pid_t child = fork();
+    if (child == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0) _exit(2);
+        int first = 0;
+        while (!CPU_ISSET(first, &set))
+            ++first;
+        CPU_ZERO(&set);
+        CPU_SET(first, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(2);
+        _exit(available_processors() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace linkstat

@@ -1,0 +1,25 @@
+// The temporaries' names: the same rule on every system, so that a leftover is easy to tell.
+#include "platform/staged_files.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace linkstat {
+
+void unique_letters(char* into) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    // The site's workers stage pages at once.
+    static std::atomic<unsigned long long> counter{0};
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    unsigned long long mix =
+        static_cast<unsigned long long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() % 1000000000) ^
+        (process_number() << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
+    for (int i = 0; i < 6; ++i) {
+        into[i] = letters[mix % (sizeof letters - 1)];
+        mix /= sizeof letters - 1;
+    }
+    into[6] = '\0';
+}
+
+}  // namespace linkstat

@@ -1,0 +1,67 @@
+// Staged files: a new temporary beside the file it will replace, written, made durable and
+// renamed over it, or removed, also by an interrupt and even while it is still open. The path to
+// the file is walked as the system allows (on POSIX one folder at a time through descriptors,
+// links followed only under the rule for sticky folders), so that a name swapped during the run
+// cannot redirect a write.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace linkstat {
+
+// The rule that refuses to replace a file that its owner made read-only.
+inline constexpr const char* read_only_rule = "read-only for its owner";
+
+// The rule that refuses what is neither a regular file nor a character device.
+inline constexpr const char* not_a_file_rule = "neither a regular file nor a character device";
+
+struct staged_file {
+    int folder;                      // the folder of the file it replaces, or -1 (Windows: -1)
+    char name[max_path_bytes];       // that file's name in the folder (Windows: its whole path)
+    char temporary[max_path_bytes];  // "" when there is none: written directly, or done
+    bool replaces;                   // a file has the name: its bytes must not be lost
+    int error;                       // the errno of the call that refused or lost it, or 0
+    const char* rule;                // the rule that refused it, or null
+    bool synced;                     // the run has synced its temporary already
+    int sync_error;                  // the errno of that sync when it failed, or 0
+};
+
+// File `name` opened for writing as a binary stream, or null with nothing changed and `error`
+// (and `rule`) set. A regular file or a free name gets a new temporary in the same folder, with
+// the owner, group and permission bits of the file it replaces where the system has them and
+// the run may give them (never set-user-ID, set-group-ID or sticky; a new one 0666 less the
+// umask). A character device is written directly. Anything else (a folder, a FIFO, a socket),
+// a file that its owner made read-only or that we may not write (on Windows also one that
+// another program holds), and a folder where no temporary can be made fail.
+std::FILE* stage_file(staged_file& file, const char* name);
+
+// Starts writing the bytes of the temporary `fd` to the disk and returns without waiting. Only
+// a hint: the sync (sync_file) is what makes them durable, so a failure here changes nothing.
+void start_writeback(int fd);
+
+// Renames the temporary over its file; false when the rename failed (the temporary is removed
+// and `error` set).
+bool commit_staged(staged_file& file);
+
+// Removes the temporary, if there is one, even while it is open, and lets go of the folder.
+void discard_staged(staged_file& file);
+
+// Commits `files` in their order, each folder they lie in locked where the system has such
+// locks and the interrupts held until the last rename: one that comes then ends the run after
+// it. The first rename that fails stops the rest, which are discarded. The number committed:
+// `count` when all were.
+int commit_staged_set(staged_file* const files[], int count);
+
+// The identity of the file that output `name` leads to, found as stage_file walks it; unknown
+// with `rule` set when a rule refuses the walk.
+identity_found identity_of_output(const char* name, file_identity& identity, const char*& rule);
+
+// For the systems' sides: a number that tells this process from the others running now, and
+// the six letters of a temporary's name that no other run is likely to pick at the same moment.
+unsigned long long process_number();
+void unique_letters(char* into);
+
+}  // namespace linkstat

@@ -1,0 +1,179 @@
+// A temporary is opened with FILE_SHARE_DELETE, so that it can be removed while it is still
+// open: a failed run and Ctrl-C leave none behind. The rename replaces the earlier file and is
+// written through. Names are whole paths here (there are no folder descriptors); Windows has no
+// owners or modes to keep, and a link is replaced as a file.
+#include <fcntl.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/interrupts.h"
+#include "platform/staged_files.h"
+#include "platform/win32_support.h"
+
+namespace linkstat {
+namespace {
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr std::size_t max_kept_name = 200;  // of the file's own name in its temporary's
+
+// Removes `path`, open or not; it is gone once its last handle closes.
+void remove_named(const char* path) {
+    std::wstring wide;
+    if (win32::wide_name(path, wide)) DeleteFileW(wide.c_str());
+}
+
+std::FILE* refuse(staged_file& file, int error, const char* rule = nullptr) {
+    file.error = error;
+    file.rule = rule;
+    return nullptr;
+}
+
+std::FILE* refuse_last_error(staged_file& file) {
+    win32::set_errno_from_last_error();
+    return refuse(file, errno);
+}
+
+// A new file ".NAME.XXXXXX" beside the file, opened for writing.
+std::FILE* open_temporary(staged_file& file) {
+    std::size_t dir = directory_length(file.name);
+    const char* own = file.name + dir;
+    std::size_t kept = std::min(std::strlen(own), max_kept_name);
+    char path[max_path_bytes];
+    if (dir + kept + 9 >= max_path_bytes) return refuse(file, ENAMETOOLONG);
+    std::memcpy(path, file.name, dir);
+    char* at = path + dir;
+    *at++ = '.';
+    std::memcpy(at, own, kept);
+    at += kept;
+    *at++ = '.';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unique_letters(at);
+        std::wstring wide;
+        if (!win32::wide_name(path, wide)) return refuse(file, EINVAL);
+        HANDLE h;
+        {
+            interrupts_held held;
+            h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE) {
+                if (GetLastError() == ERROR_FILE_EXISTS) continue;
+                return refuse_last_error(file);
+            }
+            std::memcpy(file.temporary, path, std::strlen(path) + 1);
+            watch_temporary(&file);
+        }
+        std::FILE* stream = win32::stream_of_handle(h, _O_WRONLY, "wb");
+        if (!stream) {
+            int error = errno;
+            discard_staged(file);
+            return refuse(file, error);
+        }
+        return stream;
+    }
+    return refuse(file, EEXIST);
+}
+
+// What stands at `name`: FILE_TYPE_DISK, FILE_TYPE_CHAR, another type, or FILE_TYPE_UNKNOWN
+// with `missing` when nothing does. False when it cannot be learnt.
+bool type_of(const std::wstring& name, DWORD& attributes, DWORD& type, bool& missing) {
+    missing = false;
+    attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        missing = GetLastError() == ERROR_FILE_NOT_FOUND;
+        return missing;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+    HANDLE h = CreateFileW(name.c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    type = GetFileType(h);
+    CloseHandle(h);
+    return true;
+}
+
+}  // namespace
+
+unsigned long long process_number() {
+    return GetCurrentProcessId();
+}
+
+std::FILE* stage_file(staged_file& file, const char* name) {
+    file.folder = -1;
+    file.temporary[0] = '\0';
+    file.replaces = false;
+    file.error = 0;
+    file.rule = nullptr;
+    std::size_t n = std::strlen(name);
+    if (n >= max_path_bytes) return refuse(file, ENAMETOOLONG);
+    std::memcpy(file.name, name, n + 1);
+    std::wstring wide;
+    if (!win32::wide_name(name, wide)) return refuse(file, EINVAL);
+    DWORD attributes = 0;
+    DWORD type = FILE_TYPE_UNKNOWN;
+    bool missing = false;
+    if (!type_of(wide, attributes, type, missing)) return refuse_last_error(file);
+    if (missing) return open_temporary(file);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refuse(file, EISDIR);
+    if (type == FILE_TYPE_CHAR) {
+        HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return refuse_last_error(file);
+        return win32::stream_of_handle(h, _O_WRONLY, "wb");
+    }
+    if (type != FILE_TYPE_DISK) return refuse(file, EINVAL, not_a_file_rule);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return refuse(file, EACCES, read_only_rule);
+    // A file that another program holds without sharing its writing stays as it is.
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return refuse_last_error(file);
+    CloseHandle(h);
+    file.replaces = true;
+    return open_temporary(file);
+}
+
+bool commit_staged(staged_file& file) {
+    if (!file.temporary[0]) return true;
+    interrupts_held held;
+    std::wstring from;
+    std::wstring to;
+    bool moved =
+        win32::wide_name(file.temporary, from) && win32::wide_name(file.name, to) &&
+        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved) {
+        win32::set_errno_from_last_error();
+        file.error = errno;
+        remove_named(file.temporary);
+    }
+    file.temporary[0] = '\0';
+    unwatch_temporary(&file);
+    return moved;
+}
+
+void discard_staged(staged_file& file) {
+    interrupts_held held;
+    if (file.temporary[0]) remove_named(file.temporary);
+    file.temporary[0] = '\0';
+    unwatch_temporary(&file);
+}
+
+void start_writeback(int) {}  // Windows has no hint of the kind: the sync does all
+
+int commit_staged_set(staged_file* const files[], int count) {
+    interrupts_held held;
+    for (int i = 0; i < count; ++i) {
+        if (commit_staged(*files[i])) continue;
+        for (int rest = i + 1; rest < count; ++rest)
+            discard_staged(*files[rest]);
+        return i;
+    }
+    return count;
+}
+
+identity_found identity_of_output(const char* name, file_identity& identity, const char*& rule) {
+    rule = nullptr;
+    return identity_of_name(name, identity);
+}
+
+}  // namespace linkstat

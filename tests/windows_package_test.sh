@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Makes the Windows zip and installer and tests both under Wine (tests/cross.sh windows runs it,
+# with WINEPREFIX set): the zip unpacked and its run_sample.bat run; the installer run silently,
+# the installed program run from the user's PATH, then uninstalled, leaving nothing behind; and
+# a PATH too long for the installer's strings left as it was. Every run's files are the Linux
+# build's, byte for byte, the date aside.
+#
+#   bash tests/windows_package_test.sh BUILD_DIR
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:?usage: tests/windows_package_test.sh BUILD_DIR}
+wine=/usr/lib/wine/wine64
+: "${WINEPREFIX:?WINEPREFIX must be set}"
+export WINEDEBUG=-all
+version=$(sed -n 's/^project(linkstat VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name=linkstat-$version-windows-x86_64
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-windows-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+    echo "windows_package_test: $*" >&2
+    exit 1
+}
+
+echo "== the Windows zip and installer"
+bash "$root/packaging/make_windows.sh" "$build/packages" >/dev/null
+
+# The Linux build's files for the sample with --html.
+cmake --build "$root/build" --target linkstat >/dev/null 2>&1 ||
+    { cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+      cmake --build "$root/build" --target linkstat >/dev/null; }
+mkdir "$scratch/linux"
+cp "$root/examples/sample.log" "$scratch/linux/"
+(cd "$scratch/linux" && "$root/build/linkstat" --html sample.log >/dev/null)
+
+# Compares the outputs in $1 with the Linux build's, the summary date aside.
+undated() { sed -E 's/[0-9]{2}\.[0-9]{2}\.[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/DATE/' "$1"; }
+same_as_linux() {
+    local file
+    for file in "$scratch"/linux/*; do
+        file=$(basename "$file")
+        cmp -s <(undated "$scratch/linux/$file") <(undated "$1/$file") ||
+            fail "$1/$file is not the Linux build's"
+    done
+}
+
+# The zip: the files it promises; run_sample.bat runs the sample (without opening the page).
+mkdir "$scratch/zip"
+(cd "$scratch/zip" && unzip -q "$build/packages/$name.zip")
+unpacked=$scratch/zip/$name
+listing=$(cd "$unpacked" && ls | tr '\n' ' ')
+[[ $listing == "LICENSE-uPlot.txt LICENSE.txt README.txt linkstat.exe run_sample.bat sample.log " ]] ||
+    fail "the zip holds $listing"
+(cd "$unpacked" && "$wine" cmd /c run_sample.bat --no-open >/dev/null) || fail "run_sample.bat failed"
+same_as_linux "$unpacked"
+grep -q $'\r$' "$unpacked/README.txt" || fail "README.txt has no CR LF line ends"
+
+# What the installer may touch: the user's files in the prefix, and the user's registry.
+state() {
+    (cd "$WINEPREFIX/drive_c/users" && find . -path ./\*/Temp -prune -o -print | sort)
+    "$wine" reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' || true
+    "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\linkstat' \
+        2>/dev/null | tr -d '\r' || true
+}
+# Runs the installer or the uninstaller silently and waits for it and for the copy of itself
+# that an uninstaller runs from the temporary folder, so that it can remove its own file.
+silently() {
+    "$wine" "$@" /S
+    local waited=0
+    while pgrep -f '~nsu[^ ]*Un\.exe' >/dev/null; do
+        ((waited++ < 300)) || fail "the uninstaller never ended"
+        sleep 0.1
+    done
+}
+user_dir=$("$wine" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')
+installed=$("$wine" winepath -u "$user_dir\\Programs\\linkstat" | tr -d '\r')
+
+before=$(state)
+silently "$build/packages/$name-setup.exe"
+[[ -x $installed/linkstat.exe && -f $installed/README.txt ]] || fail "nothing installed in $installed"
+find "$WINEPREFIX/drive_c/users" -name 'linkstat README.lnk' | grep -q . ||
+    fail "no README in the Start menu"
+"$wine" reg query 'HKCU\Environment' /v Path | tr -d '\r' | grep -qF "$user_dir\\Programs\\linkstat" ||
+    fail "the program is not on the user's PATH"
+mkdir "$scratch/installed"
+cp "$root/examples/sample.log" "$scratch/installed/"
+(cd "$scratch/installed" && "$wine" cmd /c linkstat --html sample.log >/dev/null) ||
+    fail "linkstat from the PATH failed"
+same_as_linux "$scratch/installed"
+silently "$installed/uninstall.exe"
+[[ $(state) == "$before" ]] || fail "the uninstaller left something: $(diff <(echo "$before") <(state))"
+
+# A PATH longer than the installer's 1,024-character strings is left whole.
+long_path=$(printf 'C:\\tools\\%04d;' $(seq 1 100))
+"$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$long_path" /f >/dev/null
+before=$(state)
+silently "$build/packages/$name-setup.exe"
+[[ -x $installed/linkstat.exe ]] || fail "nothing installed beside a long PATH"
+[[ $("$wine" reg query 'HKCU\Environment' /v Path | tr -d '\r') == *"$long_path"* ]] ||
+    fail "a long PATH was changed"
+silently "$installed/uninstall.exe"
+[[ $(state) == "$before" ]] || fail "the uninstaller left something beside a long PATH"
+"$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null
+echo "the zip and the installer work"
