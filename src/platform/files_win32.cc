@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/win32_support.h"
 
 namespace linkstat {
@@ -16,11 +17,29 @@ namespace {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A missing folder on the way is ENOTDIR when a file stands where it should be, as on POSIX.
+void refine_missing_path(const char* name) {
+    std::string path = name;
+    for (std::size_t n = directory_length(path); n > 0; n = directory_length(path)) {
+        path.resize(n - 1);
+        std::wstring wide;
+        if (path.empty() || !win32::wide_name(path.c_str(), wide)) return;
+        DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = ENOTDIR;
+        return;
+    }
+}
+
 HANDLE open_existing(const char* name, DWORD access, DWORD flags) {
     std::wstring wide;
     if (!win32::wide_name(name, wide)) return INVALID_HANDLE_VALUE;
     HANDLE h = CreateFileW(wide.c_str(), access, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE) win32::set_errno_from_last_error();
+    if (h == INVALID_HANDLE_VALUE) {
+        bool path_missing = GetLastError() == ERROR_PATH_NOT_FOUND;
+        win32::set_errno_from_last_error();
+        if (path_missing) refine_missing_path(name);
+    }
     return h;
 }
 
@@ -107,6 +126,9 @@ bool write_all(int fd, const char* p, std::size_t n) {
         unsigned chunk = static_cast<unsigned>(n > 0x40000000 ? 0x40000000 : n);
         int done = _write(fd, p, chunk);
         if (done == 0) errno = EIO;  // nothing written and no error: give up all the same
+        // A pipe whose reader went away, as POSIX names it.
+        if (done < 0 && (_doserrno == ERROR_BROKEN_PIPE || _doserrno == ERROR_NO_DATA))
+            errno = EPIPE;
         if (done <= 0) return false;
         p += done;
         n -= static_cast<std::size_t>(done);

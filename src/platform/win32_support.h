@@ -52,6 +52,10 @@ inline void set_errno_from_last_error() {
         case ERROR_FILENAME_EXCED_RANGE:
             errno = ENAMETOOLONG;
             break;
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:
+            errno = EPIPE;
+            break;
         case ERROR_INVALID_NAME:
         case ERROR_DIRECTORY:
             errno = EINVAL;
