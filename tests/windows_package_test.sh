@@ -63,12 +63,17 @@ state() {
     "$wine" reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\linkstat' \
         2>/dev/null | tr -d '\r' || true
 }
-# Runs the installer or the uninstaller silently and waits for it and for the copy of itself
-# that an uninstaller runs from the temporary folder, so that it can remove its own file.
-silently() {
-    "$wine" "$@" /S
+# Runs the installer silently.
+install_silently() {
+    "$wine" "$1" /S
+}
+# Runs the uninstaller silently and waits for the copy of itself that it starts from the
+# temporary folder, so that it can remove its own file, until that has removed the folder and
+# ended.
+uninstall_silently() {
+    "$wine" "$installed/uninstall.exe" /S
     local waited=0
-    while pgrep -f '~nsu[^ ]*Un\.exe' >/dev/null; do
+    while [[ -e $installed ]] || pgrep -f '~nsu[^ ]*Un\.exe' >/dev/null; do
         ((waited++ < 300)) || fail "the uninstaller never ended"
         sleep 0.1
     done
@@ -77,7 +82,7 @@ user_dir=$("$wine" cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')
 installed=$("$wine" winepath -u "$user_dir\\Programs\\linkstat" | tr -d '\r')
 
 before=$(state)
-silently "$build/packages/$name-setup.exe"
+install_silently "$build/packages/$name-setup.exe"
 [[ -x $installed/linkstat.exe && -f $installed/README.txt ]] || fail "nothing installed in $installed"
 find "$WINEPREFIX/drive_c/users" -name 'linkstat README.lnk' | grep -q . ||
     fail "no README in the Start menu"
@@ -88,18 +93,18 @@ cp "$root/examples/sample.log" "$scratch/installed/"
 (cd "$scratch/installed" && "$wine" cmd /c linkstat --html sample.log >/dev/null) ||
     fail "linkstat from the PATH failed"
 same_as_linux "$scratch/installed"
-silently "$installed/uninstall.exe"
+uninstall_silently
 [[ $(state) == "$before" ]] || fail "the uninstaller left something: $(diff <(echo "$before") <(state))"
 
 # A PATH longer than the installer's 1,024-character strings is left whole.
 long_path=$(printf 'C:\\tools\\%04d;' $(seq 1 100))
 "$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$long_path" /f >/dev/null
 before=$(state)
-silently "$build/packages/$name-setup.exe"
+install_silently "$build/packages/$name-setup.exe"
 [[ -x $installed/linkstat.exe ]] || fail "nothing installed beside a long PATH"
 [[ $("$wine" reg query 'HKCU\Environment' /v Path | tr -d '\r') == *"$long_path"* ]] ||
     fail "a long PATH was changed"
-silently "$installed/uninstall.exe"
+uninstall_silently
 [[ $(state) == "$before" ]] || fail "the uninstaller left something beside a long PATH"
 "$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null
 echo "the zip and the installer work"

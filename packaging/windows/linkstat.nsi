@@ -40,6 +40,11 @@ UninstPage instfiles
 !macroend
 
 Section "linkstat"
+  ; Whether the folder of the user's programs is this installer's to take away again.
+  StrCpy $R9 0
+  ${IfNot} ${FileExists} "$INSTDIR\..\*.*"
+    StrCpy $R9 1
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "${STAGE}\linkstat.exe"
   File "${STAGE}\README.txt"
@@ -54,6 +59,7 @@ Section "linkstat"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "MadeParent" $R9
 
   !insertmacro READ_PATH
   StrLen $R0 $R4
@@ -103,5 +109,10 @@ Section "Uninstall"
   Delete "$INSTDIR\run_sample.bat"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+  ; The folder of the user's programs, when the installer made it and nothing else is in it.
+  ReadRegDWORD $R8 HKCU "${UNINSTALL_KEY}" "MadeParent"
+  ${If} $R8 == 1
+    RMDir "$INSTDIR\.."
+  ${EndIf}
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
