@@ -368,6 +368,44 @@ TEST(CsvTable, StandardInputIsALogAndIsReadOnce) {
     }
 }
 
+// The JSON Lines of the same logs are the table's rows, value for value, for a JSON tool: each
+// line parsed alone by Python's json module, also for names and calls that a spreadsheet, a
+// shell or a JSON parser would take for something else, and names that are not UTF-8.
+TEST(CsvTable, JsonLinesAreTheTablesRowsForJsonTools) {
+    scratch_dir dir;
+    const std::string sample = read_file(source_path("examples/sample.log"));
+    const std::vector<std::pair<std::string, std::string>> logs = {
+        {"sample.log", sample},
+        {"midnight.log", read_file(source_path("examples/midnight.log"))},
+        {"=cmd|' -C calc'!A0.log", replace_all(sample, "W1XYZ ", "=1+1  ")},
+        {"a\"b\\c,d\x01\nend.log", replace_all(sample, "DL1ABC", "@x\"y\\z")},
+        {"caf\xc3\xa9.log", sample},
+        {"\xe9t\xe9.log", small_log(1, 0)},
+    };
+    std::vector<std::string> args;
+    for (const auto& [name, bytes] : logs) {
+        write_file(dir.at(name), bytes);
+        args.push_back(name);
+    }
+    args.push_back("missing.log");
+    std::vector<std::string> csv_args = {"--csv"}, json_args = {"--json"};
+    csv_args.insert(csv_args.end(), args.begin(), args.end());
+    json_args.insert(json_args.end(), args.begin(), args.end());
+    run_result table = run_linkstat(dir, "", csv_args);
+    run_result lines = run_linkstat(dir, "", json_args);
+    EXPECT_EQ(lines.status, table.status);
+    EXPECT_EQ(lines.err, table.err);
+    EXPECT_EQ(lines.out.find("\r"), std::string::npos);
+    fs::path csv_file = dir.run().parent_path() / "table.csv";
+    fs::path json_file = dir.run().parent_path() / "table.jsonl";
+    write_file(csv_file, table.out);
+    write_file(json_file, lines.out);
+    std::string check = "python3 " +
+                        shell_quote(source_path("tests/json_lines_check.py").string()) + " " +
+                        shell_quote(csv_file.string()) + " " + shell_quote(json_file.string());
+    EXPECT_EQ(std::system(check.c_str()), 0) << lines.out;
+}
+
 // A pipe has no size to stop at: it is read to its end, through many reads.
 TEST(CsvTable, APipeOnStandardInputIsReadToItsEnd) {
     scratch_dir dir;

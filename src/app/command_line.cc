@@ -60,6 +60,12 @@ void ask_csv(options& o, const char*) {
     o.csv = true;
 }
 
+// The table in another form: everything else of --csv holds for it.
+void ask_json(options& o, const char*) {
+    o.csv = true;
+    o.json = true;
+}
+
 constexpr int most_jobs = 1024;
 
 // A count of 1 to most_jobs, in decimal digits alone.
@@ -113,6 +119,7 @@ constexpr option_row option_table[] = {
     {'\0', "html", nullptr, nullptr, "also write BASE.html, the summary and charts in one page",
      page_output_bit},
     {'\0', "csv", nullptr, ask_csv, "write a table of every LOG on standard output, no file"},
+    {'\0', "json", nullptr, ask_json, "write the rows of --csv as JSON Lines instead"},
     {'\0', "site", "DIR", set_site, "write DIR/index.html and a page per LOG, no other file"},
     {'\0', "my", "CALL", set_my_call, "CALL is the MY end; the HS end is the first other call"},
     {'\0', "since", "DATE", set_since,
@@ -193,7 +200,7 @@ std::string usage_names(const option_row& row) {
 
 constexpr const char* usage_head =
     "Usage: linkstat [--html] [--my CALL] [-j N] [LOG]\n"
-    "       linkstat --csv [--my CALL] [--since DATE] [--until DATE] [-j N] LOG...\n"
+    "       linkstat --csv|--json [--my CALL] [--since DATE] [--until DATE] [-j N] LOG...\n"
     "       linkstat --site DIR [--my CALL] [--since DATE] [--until DATE] [-j N] LOG...\n"
     "       linkstat -h | --help | --version\n"
     "Writes the statistics of the CLOVER status log LOG and its two data files beside LOG,\n"

@@ -65,6 +65,13 @@ TEST(ParseCommandLine, SortsWordsIntoOptionsLogsAndErrors) {
         {{"--csv", "a.log"}, run_logs, {"a.log"}, ""},
         {{"a.log", "--csv", "-", "b.log"}, run_logs, {"a.log", "-", "b.log"}, ""},
         {{"--csv=yes", "a.log"}, usage_error, {}, "unknown option '--csv=yes'"},
+        // The table's other form takes what --csv takes.
+        {{"--json", "a.log", "-"}, run_logs, {"a.log", "-"}, ""},
+        {{"--json"}, usage_error, {}, "--csv needs at least one log"},
+        {{"--html", "--json", "a.log"},
+         usage_error,
+         {"a.log"},
+         "--csv writes no file, so not with --html"},
         {{"--html", "--csv", "a.log"},
          usage_error,
          {"a.log"},

@@ -194,7 +194,7 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     // The table's rows end in CR LF already.
     use_binary_mode(out);
     open_sink(*table, out, false);
-    write_csv_header(*table);
+    if (!opts.json) write_csv_header(*table);
     int status = 0;
     run_ordered(
         static_cast<int>(workers), count, slots,
@@ -209,7 +209,7 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
                 report_failed_log(errors, logs[item], log.status, in_flight[slot].why);
                 status = 1;
             }
-            if (log_in_period(opts, log)) write_csv_rows(*table, logs[item], log);
+            if (log_in_period(opts, log)) write_table_rows(*table, logs[item], log, opts.json);
             return !table->failed;
         });
     if (!sink_flush(*table)) {

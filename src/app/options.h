@@ -22,6 +22,7 @@ struct options {
     std::vector<const char*> logs;   // the log operands, in their order
     unsigned optional_outputs = 0;   // optional_output bits: --html adds the report page
     bool csv = false;                // one table of all the logs on standard output, no file
+    bool json = false;               // with csv: the table's rows as JSON Lines, no header
     int jobs = 0;                    // logs read at once; 0 for one per available processor
     const char* my_call = nullptr;   // --my: the MY end's call, else the first report's
     const char* site_dir = nullptr;  // --site: the folder of the index and the session pages

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "output/fixed_point.h"
+#include "output/html_text.h"
 #include "output/summary.h"
 
 namespace linkstat {
@@ -22,18 +25,26 @@ constexpr const char* tail_columns[] = {"ecc_exceeded", "max_tput", "max_snr"};
 // end's midnights, then the session's date.
 constexpr const char* after_status_columns[] = {"days", "date", "date_source"};
 
-// Writes the fields of one row, each after a comma but the first.
+// Writes the fields of one row, each after a comma but the first: a CSV line, or with `keys`
+// (the header's columns) a JSON object on a line of its own.
 class row_writer {
   public:
-    explicit row_writer(text_sink& out) : out_(out) {}
+    explicit row_writer(text_sink& out, const std::vector<std::string>* keys = nullptr)
+        : out_(out), keys_(keys) {}
 
     void field(std::string_view text) {
         separate();
-        write_csv_field(out_, text);
+        if (!keys_)
+            write_csv_field(out_, text);
+        else if (text.empty())
+            sink_write(out_, "null");
+        else
+            write_json_string(out_, text);
     }
 
-    // Outside text, which a spreadsheet must not take for a formula.
+    // Outside text, which a spreadsheet must not take for a formula; JSON is no spreadsheet.
     void text(std::string_view text) {
+        if (keys_) return field(text);
         separate();
         write_csv_text_field(out_, text);
     }
@@ -43,23 +54,37 @@ class row_writer {
         sink_write_integer(out_, value);
     }
 
-    // The summary's own digits, which never need quotes.
+    // The summary's own digits, which never need quotes; in JSON without the summary's padding.
     void estimate(const quantity_info& q, double value, bool deviation) {
         separate();
-        write_estimate_value(out_, q, value, deviation);
+        if (!keys_) return write_estimate_value(out_, q, value, deviation);
+        char text[fixed_text_size];
+        std::string_view digits(
+            text, format_fixed(text, value, 0, deviation ? q.sd_decimals : q.mean_decimals));
+        // A NaN ("+NAN") is no JSON number.
+        sink_write(out_, digits.empty() || digits[0] == '+' ? "null" : digits);
     }
 
     void empty() { field({}); }
 
-    void end() { sink_write(out_, "\r\n"); }
+    void end() { sink_write(out_, keys_ ? "}\n" : "\r\n"); }
 
   private:
     void separate() {
-        if (!first_) sink_write(out_, ",");
+        if (!keys_) {
+            if (!first_) sink_write(out_, ",");
+        } else {
+            sink_write(out_, first_ ? "{" : ",");
+            write_json_string(out_, (*keys_)[column_]);
+            sink_write(out_, ":");
+            ++column_;
+        }
         first_ = false;
     }
 
     text_sink& out_;
+    const std::vector<std::string>* keys_;
+    std::size_t column_ = 0;
     bool first_ = true;
 };
 
@@ -191,28 +216,56 @@ void write_csv_text_field(text_sink& out, std::string_view text) {
     write_prefixed_field(out, starts_like_formula(text) ? "'" : "", text);
 }
 
+const std::vector<std::string>& table_columns() {
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> names(std::begin(head_columns), std::end(head_columns));
+        for (const quantity_info& q : quantities) {
+            names.push_back(estimate_column(q, "_mean"));
+            names.push_back(estimate_column(q, "_sd"));
+        }
+        names.insert(names.end(), std::begin(tail_columns), std::end(tail_columns));
+        names.insert(names.end(), std::begin(modulation_names), std::end(modulation_names));
+        names.push_back("status");
+        names.insert(names.end(), std::begin(after_status_columns), std::end(after_status_columns));
+        return names;
+    }();
+    return columns;
+}
+
+void write_json_string(text_sink& out, std::string_view text) {
+    sink_write(out, "\"");
+    for (char c : as_utf8(text)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            char escaped[] = {'\\', c};
+            sink_write_bytes(out, escaped, 2);
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            sink_write_bytes(out, escaped, 6);
+        } else {
+            sink_write_bytes(out, &c, 1);
+        }
+    }
+    sink_write(out, "\"");
+}
+
 void write_csv_header(text_sink& out) {
     row_writer row(out);
-    for (const char* column : head_columns)
-        row.field(column);
-    for (const quantity_info& q : quantities) {
-        row.field(estimate_column(q, "_mean"));
-        row.field(estimate_column(q, "_sd"));
-    }
-    for (const char* column : tail_columns)
-        row.field(column);
-    for (const char* name : modulation_names)
-        row.field(name);
-    row.field("status");
-    for (const char* column : after_status_columns)
+    for (const std::string& column : table_columns())
         row.field(column);
     row.end();
 }
 
 void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts& facts) {
+    write_table_rows(out, log, facts, false);
+}
+
+void write_table_rows(text_sink& out, std::string_view log, const log_table_facts& facts,
+                      bool json) {
     bool counted = facts.status == log_status::ok || facts.status == log_status::not_enough_data;
     for (int end = MY; end < link_end_count; ++end) {
-        row_writer row(out);
+        row_writer row(out, json ? &table_columns() : nullptr);
         // Standard input's "-" is the table's own name for it, not outside text.
         if (log == "-")
             row.field(log);

@@ -2,7 +2,9 @@
 // with CR LF line ends, every value with the digits that the log's summary prints.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/link_stations.h"
 #include "input/session_date.h"
@@ -37,6 +39,13 @@ void write_csv_text_field(text_sink& out, std::string_view text);
 // The header line.
 void write_csv_header(text_sink& out);
 
+// The table's column names, in their order: the header's, and the keys of each JSON row.
+const std::vector<std::string>& table_columns();
+
+// Text as a JSON string: UTF-8 as it stands, other bytes as Latin-1, quote, backslash and
+// control bytes escaped.
+void write_json_string(text_sink& out, std::string_view text);
+
 // The midnights that one end's times passed, by the plots' day rule (0 without a counted time).
 int end_days_crossed(const data_file_times& times);
 
@@ -45,5 +54,10 @@ int days_crossed(const log_table_facts& facts);
 
 // The MY row, then the HS row, of the log named `log` (a sink without CR LF translation).
 void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts& facts);
+
+// The same rows as CSV lines, or with `json` as JSON Lines: one object per row, keyed by the
+// header's columns, numbers as numbers, an empty field null, no spreadsheet quote.
+void write_table_rows(text_sink& out, std::string_view log, const log_table_facts& facts,
+                      bool json);
 
 }  // namespace linkstat

@@ -121,6 +121,23 @@ const std::string header =
     "snr_sd,dfrq_mean,dfrq_sd,phs_mean,phs_sd,ecc_mean,ecc_sd,pwr_mean,pwr_sd,ecc_exceeded,"
     "max_tput,max_snr,BPSM,QPSM,8PSM,8P2A,16P4A,16PSM,status,days,date,date_source\r\n";
 
+TEST(CsvTable, JsonStringsAreValidUtf8WithTheirSpecialBytesEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.log", "\"a.log\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {std::string("t\tn\nr\r\x01\x1f\x7f"),
+         "\"t\\u0009n\\u000ar\\u000d\\u0001\\u001f\x7f\""},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},      // UTF-8 as it stands
+        {"\xe9t\xe9", "\"\xc3\xa9t\xc3\xa9\""},  // other bytes as Latin-1
+        {"=1+1", "\"=1+1\""},                    // no spreadsheet quote
+    };
+    for (const auto& [text, json] : cases) {
+        memory_sink out(false);
+        write_json_string(out.sink(), text);
+        EXPECT_EQ(out.text(), json) << text;
+    }
+}
+
 TEST(CsvTable, HeaderNamesTheColumnsInTheirOrder) {
     memory_sink out(false);
     write_csv_header(out.sink());
