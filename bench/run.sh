@@ -162,10 +162,14 @@ for n in "${sizes[@]}"; do
   for j in "${jobs[@]}"; do times[$j]= base_times[$j]= rss[$n,$j]=0; done
   for ((r = 1; r <= count; r++)); do
     # Interleaved, so that a slow spell of the machine hits all of them alike.
-    # The baseline with the same -j, right after: the default would take other paths by size.
+    # The baseline with the same -j, next to ours (the default would take other paths by
+    # size), first on every other run, so that neither always gets the slot after the rest.
     for j in "${jobs[@]}"; do
+      if [[ $baseline ]] && ((r % 2 == 0)); then
+        base_times[$j]+="$(time_linkstat "$baseline" "$scratch/base" -j "$j") "
+      fi
       times[$j]+="$(time_linkstat "$linkstat" "$scratch/ls$j" -j "$j") "
-      if [[ $baseline ]]; then
+      if [[ $baseline ]] && ((r % 2 == 1)); then
         base_times[$j]+="$(time_linkstat "$baseline" "$scratch/base" -j "$j") "
       fi
     done
