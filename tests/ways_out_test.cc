@@ -1,8 +1,10 @@
 // Every way a run of linkstat can end: its console text, its exit status and exactly which files
 // it leaves behind, with their bytes.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -120,6 +122,35 @@ TEST(WaysOut, OutputThatCannotBeOpenedStopsTheRunAndReplacesNothing) {
         EXPECT_TRUE(fs::is_directory(dir.at(names[c.k])));
         EXPECT_TRUE(fs::is_empty(dir.at(names[c.k])));
     }
+}
+
+// A user who may not write the log's folder is told which output and why. Root may write
+// anywhere, so the run is made as nobody through setpriv; elsewhere the case is skipped.
+TEST(WaysOut, AFolderTheUserCannotWriteNamesTheOutputAndWhy) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may run the program as another user";
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
+    scratch_dir dir;
+    fs::create_directory(dir.at("logs"));
+    write_file(dir.at("logs/sample.log"), full_log());
+    // Nobody may pass through the folders and read the log, but write none of them.
+    for (const fs::path& folder : {dir.run().parent_path(), dir.run(), dir.at("logs")})
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    fs::path as_nobody = dir.run().parent_path() / "as_nobody";
+    write_file(as_nobody,
+               "#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups \"$@\"\n");
+    fs::permissions(as_nobody,
+                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+    if (run_linkstat(dir, "", {"--version"}, as_nobody.string()).status != 0)
+        GTEST_SKIP() << "the program lies out of nobody's reach";
+
+    run_result run = run_linkstat(dir, "", {"logs/sample.log"}, as_nobody.string());
+
+    EXPECT_EQ(run.out, "Cannot open main output file.");
+    EXPECT_EQ(run.err, "linkstat: logs/sample.l.sum: Permission denied\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(entries(dir.at("logs")), std::set<std::string>{"sample.log"});
 }
 
 TEST(WaysOut, LogThatIsOneOfItsOwnOutputsIsLeftAlone) {
