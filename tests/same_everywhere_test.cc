@@ -1,6 +1,6 @@
 // The behaviour that a system's own ways could change, held on every system: what Windows
 // names allow (drives, backslashes, other letter case), UTF-8 names, a
-// replaced output, a read-only one, and an interrupt in the middle of a run (Ctrl-C through the
+// replaced output, a read-only one, a locked log or output (Windows), and an interrupt in the middle of a run (Ctrl-C through the
 // console handler).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -113,22 +113,6 @@ TEST(SameEverywhere, AUtf8NameIsTheLogsName) {
               std::string::npos);
 }
 
-// An output that its owner made read-only is refused whoever runs, and nothing is replaced; on
-// Windows the read-only attribute says so.
-TEST(SameEverywhere, AReadOnlyOutputIsRefusedAndReplacesNothing) {
-    scratch_dir dir;
-    write_file(dir.at("LINK0911.TXT"), sample_log());
-    ASSERT_EQ(run_linkstat(dir, "", {"LINK0911.TXT"}).status, 0);
-    fs::permissions(dir.at("LINK0911.HIS"), fs::perms(0444));
-    std::map<std::string, std::string> before = files_in(dir.run());
-    run_result refused = run_linkstat(dir, "", {"LINK0911.TXT"});
-    fs::permissions(dir.at("LINK0911.HIS"), fs::perms(0644));
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, "Cannot open .HIS file.");
-    EXPECT_EQ(refused.err, "linkstat: LINK0911.HIS: read-only for its owner\n");
-    EXPECT_EQ(files_in(dir.run()), before);
-}
-
 // Starts the program in `dir` on `args`, its console written to files of `io`; its process.
 pid_t start_program(const scratch_dir& dir, const std::vector<std::string>& args) {
     std::vector<std::string> words = program_argv();
@@ -148,6 +132,75 @@ pid_t start_program(const scratch_dir& dir, const std::vector<std::string>& args
         _exit(127);
     }
     return child;
+}
+
+// An output that its owner made read-only is refused whoever runs, and nothing is replaced; on
+// Windows the read-only attribute says so.
+TEST(SameEverywhere, AReadOnlyOutputIsRefusedAndReplacesNothing) {
+    scratch_dir dir;
+    write_file(dir.at("LINK0911.TXT"), sample_log());
+    ASSERT_EQ(run_linkstat(dir, "", {"LINK0911.TXT"}).status, 0);
+    fs::permissions(dir.at("LINK0911.HIS"), fs::perms(0444));
+    std::map<std::string, std::string> before = files_in(dir.run());
+    run_result refused = run_linkstat(dir, "", {"LINK0911.TXT"});
+    fs::permissions(dir.at("LINK0911.HIS"), fs::perms(0644));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "Cannot open .HIS file.");
+    EXPECT_EQ(refused.err, "linkstat: LINK0911.HIS: read-only for its owner\n");
+    EXPECT_EQ(files_in(dir.run()), before);
+}
+
+// A file that another program holds without sharing it is refused, as the log and as an
+// output, and nothing is replaced: hold_file.exe holds it, as a modem program might.
+TEST(SameEverywhere, ALockedLogOrOutputIsRefusedAndReplacesNothing) {
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+    GTEST_SKIP() << "files are locked by sharing modes on Windows";
+#else
+    struct locked_case {
+        const char* held;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<locked_case> cases = {
+        {"LINK0911.TXT", "Cannot open LINK0911.TXT\n",
+         "linkstat: LINK0911.TXT: Permission denied\n"},
+        {"LINK0911.HIS", "Cannot open .HIS file.", "linkstat: LINK0911.HIS: Permission denied\n"},
+    };
+    for (const locked_case& c : cases) {
+        SCOPED_TRACE(c.held);
+        scratch_dir dir;
+        write_file(dir.at("LINK0911.TXT"), sample_log());
+        ASSERT_EQ(run_linkstat(dir, "", {"LINK0911.TXT"}).status, 0);
+        std::map<std::string, std::string> before = files_in(dir.run());
+        int to_holder[2];
+        int from_holder[2];
+        ASSERT_EQ(pipe(to_holder), 0);
+        ASSERT_EQ(pipe(from_holder), 0);
+        pid_t holder = fork();
+        if (holder == 0) {
+            dup2(to_holder[0], 0);
+            dup2(from_holder[1], 1);
+            close(to_holder[1]);
+            close(from_holder[0]);
+            std::string emulator = program_argv().front();
+            std::string path = dir.at(c.held).string();
+            execl(emulator.c_str(), emulator.c_str(), LINKSTAT_HOLD_FILE, path.c_str(), nullptr);
+            _exit(127);
+        }
+        close(to_holder[0]);
+        close(from_holder[1]);
+        char said[8] = {};
+        ASSERT_GT(read(from_holder[0], said, sizeof said - 1), 0) << "the holder never held it";
+        run_result refused = run_linkstat(dir, "", {"LINK0911.TXT"});
+        close(to_holder[1]);
+        waitpid(holder, nullptr, 0);
+        close(from_holder[0]);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, c.out);
+        EXPECT_EQ(refused.err, c.err);
+        EXPECT_EQ(files_in(dir.run()), before);
+    }
+#endif
 }
 
 // Whether a temporary ".NAME.XXXXXX" stands in `dir`.
