@@ -1,7 +1,7 @@
 // The behaviour that a system's own ways could change, held on every system: what Windows
-// names allow (drives, backslashes, other letter case), UTF-8 names, a
-// replaced output, a read-only one, a locked log or output (Windows), and an interrupt in the middle of a run (Ctrl-C through the
-// console handler).
+// names allow (drives, backslashes, other letter case), UTF-8 names, a replaced output, a
+// read-only one, a locked log or output (Windows), and an interrupt in the middle of a run
+// (Ctrl-C through the console handler).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
