@@ -191,7 +191,7 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
         if (is_standard_input(logs[i])) input_reader = i;
 
     auto table = std::make_unique<text_sink>();
-    // The table's rows end in CR LF already.
+    // The rows end as they are written on every system: CR LF in the table, LF in JSON Lines.
     use_binary_mode(out);
     open_sink(*table, out, false);
     if (!opts.json) write_csv_header(*table);
