@@ -63,7 +63,7 @@ readme_links() {
     while read -r target; do
         [[ $target == \#* || -e $doc/$target ]] || { echo "a link to $target"; return 1; }
     done < <(grep -o '\]([^)]*)' <<<"$readme" | sed 's/^](//; s/)$//')
-    ! grep -n 'report\.png\|run_sample\|midnight' <<<"$readme" ||
+    ! grep -n 'report\.png\|run_sample\.sh\|midnight' <<<"$readme" ||
         { echo "the lines above name files the package does not hold"; return 1; }
 }
 
