@@ -266,14 +266,16 @@ options parse_command_line(int argc, const char* const* argv) {
             o.logs.push_back(word);
     }
     if (run_ended(o)) return o;
+    // The table's messages name the form that was asked for.
+    const std::string table = o.json ? "--json" : "--csv";
     for (const option_row& row : option_table) {
         if (o.csv && (o.optional_outputs & row.adds_output) != 0) {
-            fail(o, std::string("--csv writes no file, so not with --") + row.long_name);
+            fail(o, table + " writes no file, so not with --" + row.long_name);
             return o;
         }
     }
     if (o.site_dir && (o.csv || o.optional_outputs != 0)) {
-        fail(o, "--site writes its own pages, so not with --csv or --html");
+        fail(o, "--site writes its own pages, so not with " + table + " or --html");
         return o;
     }
     bool many = o.csv || o.site_dir;
@@ -282,7 +284,7 @@ options parse_command_line(int argc, const char* const* argv) {
         return o;
     }
     if (o.csv && o.logs.empty()) {
-        fail(o, "--csv needs at least one log");
+        fail(o, table + " needs at least one log");
         return o;
     }
     if (o.site_dir && o.logs.empty()) {

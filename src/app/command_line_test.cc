@@ -67,11 +67,11 @@ TEST(ParseCommandLine, SortsWordsIntoOptionsLogsAndErrors) {
         {{"--csv=yes", "a.log"}, usage_error, {}, "unknown option '--csv=yes'"},
         // The table's other form takes what --csv takes.
         {{"--json", "a.log", "-"}, run_logs, {"a.log", "-"}, ""},
-        {{"--json"}, usage_error, {}, "--csv needs at least one log"},
+        {{"--json"}, usage_error, {}, "--json needs at least one log"},
         {{"--html", "--json", "a.log"},
          usage_error,
          {"a.log"},
-         "--csv writes no file, so not with --html"},
+         "--json writes no file, so not with --html"},
         {{"--html", "--csv", "a.log"},
          usage_error,
          {"a.log"},
@@ -119,6 +119,10 @@ TEST(ParseCommandLine, SortsWordsIntoOptionsLogsAndErrors) {
          usage_error,
          {"a.log"},
          "--site writes its own pages, so not with --csv or --html"},
+        {{"--site", "web", "--json", "a.log"},
+         usage_error,
+         {"a.log"},
+         "--site writes its own pages, so not with --json or --html"},
     };
     for (const parse_case& c : cases) {
         std::vector<const char*> argv = {"linkstat"};
