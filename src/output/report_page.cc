@@ -7,6 +7,7 @@
 #include <string>
 
 #include "output/html_text.h"
+#include "output/page_parts.h"
 #include "output/report_assets.h"
 #include "output/summary.h"
 #include "stats/modulation.h"
@@ -39,19 +40,10 @@ void put_number(text_sink& out, long long value) {
     sink_write_integer(out, value);
 }
 
-void put_two_digits(text_sink& out, std::int64_t n) {
-    char text[2] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-    put(out, std::string_view(text, 2));
-}
-
 // HH:MM:SS of the day, then " +N d" after the first day.
 void put_time_of_day(text_sink& out, std::int64_t x) {
-    std::int64_t day = x / seconds_per_day, t = x % seconds_per_day;
-    put_two_digits(out, t / 3600);
-    put(out, ":");
-    put_two_digits(out, t / 60 % 60);
-    put(out, ":");
-    put_two_digits(out, t % 60);
+    std::int64_t day = x / seconds_per_day;
+    put_clock(out, x);
     if (day > 0) {
         put(out, " +");
         put_number(out, day);
@@ -130,22 +122,7 @@ void put_end_heading(text_sink& out, const page_inputs& in, int end, const char*
 }
 
 void write_head(text_sink& out, const page_inputs& in) {
-    put(out,
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
-        "<title>linkstat: ");
-    write_html_text(out, in.fname0);
-    put(out, "</title>\n<!-- The charts are drawn by uPlot:\n");
-    put(out, uplot_license());
-    put(out, "-->\n<style>\n");
-    put(out, uplot_style());
-    put(out, "\n</style>\n<style>\n");
-    put(out, common_style());
-    put(out, "</style>\n<style>\n");
-    put(out, page_style());
-    put(out, "</style>\n</head>\n");
+    write_page_head(out, "linkstat: ", in.fname0, page_style());
 }
 
 void write_session(text_sink& out, const page_inputs& in) {

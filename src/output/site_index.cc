@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "output/html_text.h"
+#include "output/page_parts.h"
 #include "output/report_assets.h"
 #include "output/summary.h"
 #include "stats/link_estimates.h"
@@ -24,20 +25,6 @@ void put(text_sink& out, std::string_view text) {
 
 void put_number(text_sink& out, long long value) {
     sink_write_integer(out, value);
-}
-
-void put_two_digits(text_sink& out, std::int64_t n) {
-    char text[2] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
-    put(out, std::string_view(text, 2));
-}
-
-void put_clock(text_sink& out, std::int64_t x) {
-    std::int64_t t = x % seconds_per_day;
-    put_two_digits(out, t / 3600);
-    put(out, ":");
-    put_two_digits(out, t / 60 % 60);
-    put(out, ":");
-    put_two_digits(out, t % 60);
 }
 
 void put_day(text_sink& out, civil_day day) {
@@ -178,22 +165,7 @@ void put_page_link(text_sink& out, const site_view& v, std::size_t i) {
 }
 
 void write_head(text_sink& out, const site_view& v) {
-    put(out,
-        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
-        "<title>linkstat: sessions of ");
-    write_html_text(out, my_call(v));
-    put(out, "</title>\n<!-- The charts are drawn by uPlot:\n");
-    put(out, uplot_license());
-    put(out, "-->\n<style>\n");
-    put(out, uplot_style());
-    put(out, "\n</style>\n<style>\n");
-    put(out, common_style());
-    put(out, "</style>\n<style>\n");
-    put(out, site_style());
-    put(out, "</style>\n</head>\n");
+    write_page_head(out, "linkstat: sessions of ", my_call(v), site_style());
 }
 
 void put_hours(text_sink& out, std::int64_t seconds) {

@@ -1,0 +1,45 @@
+// The head and the clock digits of every page, so that the policy and the digits have one source.
+#include "output/page_parts.h"
+
+#include "output/data_files.h"
+#include "output/html_text.h"
+#include "output/report_assets.h"
+
+namespace linkstat {
+
+void write_page_head(text_sink& out, std::string_view title, std::string_view outside,
+                     std::string_view own_style) {
+    sink_write(out,
+               "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+               "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+               "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
+               "<title>");
+    sink_write(out, title);
+    write_html_text(out, outside);
+    sink_write(out, "</title>\n<!-- The charts are drawn by uPlot:\n");
+    sink_write(out, uplot_license());
+    sink_write(out, "-->\n<style>\n");
+    sink_write(out, uplot_style());
+    sink_write(out, "\n</style>\n<style>\n");
+    sink_write(out, common_style());
+    sink_write(out, "</style>\n<style>\n");
+    sink_write(out, own_style);
+    sink_write(out, "</style>\n</head>\n");
+}
+
+void put_two_digits(text_sink& out, std::int64_t n) {
+    char text[2] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    sink_write(out, std::string_view(text, 2));
+}
+
+void put_clock(text_sink& out, std::int64_t seconds) {
+    std::int64_t t = seconds % seconds_per_day;
+    put_two_digits(out, t / 3600);
+    sink_write(out, ":");
+    put_two_digits(out, t / 60 % 60);
+    sink_write(out, ":");
+    put_two_digits(out, t % 60);
+}
+
+}  // namespace linkstat

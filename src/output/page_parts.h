@@ -1,0 +1,24 @@
+// The pieces that every page of the program writes alike: its head with the policy that keeps it
+// offline, and the clock's digits.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "output/text_sink.h"
+
+namespace linkstat {
+
+// Writes the doctype and the head: the Content-Security-Policy that lets the page load nothing,
+// the title `title` then `outside` (escaped), uPlot's licence and style, the style shared by
+// every page and `own_style`.
+void write_page_head(text_sink& out, std::string_view title, std::string_view outside,
+                     std::string_view own_style);
+
+// Writes n (0 to 99) as two digits.
+void put_two_digits(text_sink& out, std::int64_t n);
+
+// Writes the time of day of `seconds` (taken modulo a day) as HH:MM:SS.
+void put_clock(text_sink& out, std::int64_t seconds);
+
+}  // namespace linkstat
