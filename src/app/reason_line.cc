@@ -5,6 +5,7 @@
 
 #include "input/line_reader.h"
 #include "output/text_sink.h"
+#include "platform/staged_files.h"
 
 namespace linkstat {
 
@@ -29,6 +30,13 @@ void write_read_reason(std::FILE* errors, std::string_view file, const read_fail
         write_errno_reason(errors, file, why.error);
     else
         write_reason(errors, file, why.rule ? why.rule : "could not be read");
+}
+
+void write_staged_reason(std::FILE* errors, std::string_view file, const staged_file& staged) {
+    if (staged.rule)
+        write_reason(errors, file, staged.rule);
+    else if (staged.error)
+        write_errno_reason(errors, file, staged.error);
 }
 
 }  // namespace linkstat

@@ -24,4 +24,10 @@ struct read_failure;
 // or the rule that refused it.
 void write_read_reason(std::FILE* errors, std::string_view file, const read_failure& why);
 
+struct staged_file;
+
+// The reason line of a staged output that failed: the rule that refused it, or its failed call's
+// errno in strerror's words; nothing when neither is known.
+void write_staged_reason(std::FILE* errors, std::string_view file, const staged_file& staged);
+
 }  // namespace linkstat

@@ -63,12 +63,7 @@ void say(run_state& run, const std::string& text) {
 
 // The reason line after an output's message: the rule that refused it, or its failed call's.
 void explain_output(run_state& run, int output) {
-    const staged_output& staged = run.staged[output];
-    if (staged.rule) {
-        write_reason(run.errors, run.output_names[output], staged.rule);
-    } else if (staged.error) {
-        write_errno_reason(run.errors, run.output_names[output], staged.error);
-    }
+    write_staged_reason(run.errors, run.output_names[output], run.staged[output]);
 }
 
 void report_unwritten(run_state& run, int output) {

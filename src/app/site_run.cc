@@ -191,10 +191,7 @@ std::uint32_t earlier_same(site_run& run, std::size_t item) {
 
 void report_unwritten(site_run& run, const staged_output& page, const std::string& name) {
     write_failure(run.errors, failure::cannot_write, name);
-    if (page.rule)
-        write_reason(run.errors, name, page.rule);
-    else if (page.error)
-        write_errno_reason(run.errors, name, page.error);
+    write_staged_reason(run.errors, name, page);
     run.write_failed = true;
     run.status = 1;
 }
