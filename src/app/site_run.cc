@@ -233,7 +233,6 @@ bool take_session(site_run& run, std::size_t item, site_slot& slot) {
     }
     run.shown[item] = log_in_period(run.opts, dating);
     settle_page(run, item, slot, !failed && run.shown[item] && record.same_as == no_log);
-    if (failed) record.page = 0;
     return true;
 }
 
