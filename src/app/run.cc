@@ -212,10 +212,6 @@ bool open_outputs(run_state& run) {
     return true;
 }
 
-void stamp_date(run_state& run) {
-    stamp_summary_date(run.s, sizeof run.s);
-}
-
 // A read error, a failed rewind or a log cut or rewritten while it was read would pass for the
 // end of the log and give a wrong summary.
 bool log_read_well(run_state& run) {
@@ -265,7 +261,7 @@ int run_passes(run_state& run) {
         for (int end = MY; end < link_end_count; ++end)
             reset_report_series(run.series[end]);
     }
-    stamp_date(run);
+    stamp_summary_date(run.s, sizeof run.s);
 
     discover_link_stations(run.reader, run.stations);
     rewind_status_reader(run.reader);
