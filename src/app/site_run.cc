@@ -39,12 +39,6 @@ struct page_work {
     text_sink page;
 };
 
-page_work& worker_page_work() {
-    thread_local std::unique_ptr<page_work> work;
-    if (!work) work.reset(new page_work);
-    return *work;
-}
-
 // One log between its worker and the calling thread.
 struct site_slot {
     staged_output page;
@@ -145,7 +139,7 @@ void read_session(site_run& run, std::size_t item, site_slot& slot) {
     }
     slot.has_mtime = modified_time(log, slot.mtime);
     status_reader& reader = worker_reader();
-    page_work& work = worker_page_work();
+    page_work& work = worker_own<page_work>();
     log_extras extras{work.series, work.hours};
     read_log_facts(reader, log, run.start, work.facts, &extras);
     slot.why = reader.source.why;
