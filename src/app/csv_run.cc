@@ -85,15 +85,11 @@ void read_named_log(const char* name, bool reads_input, const link_stations& sta
         log = stdin;
         use_binary_mode(log);  // a log's CR LF are its own bytes
     } else {
-        std::string fname;
-        typed_name typed = take_given_name(name, fname);
-        if (typed == typed_name::found) log = open_regular_log(fname);
+        log = open_named_log(name, slot.why, slot.has_mtime, slot.mtime);
         if (!log) {
             facts.status = log_status::cannot_open;
-            slot.why = unopened_log_reason(typed);
             return;
         }
-        slot.has_mtime = modified_time(log, slot.mtime);
     }
     status_reader& reader = worker_reader();
     read_log_facts(reader, log, start, facts);
@@ -118,9 +114,18 @@ void report_failed_log(std::FILE* errors, const char* name, log_status status,
     }
 }
 
-read_failure unopened_log_reason(typed_name typed) {
-    if (typed == typed_name::too_long) return {ENAMETOOLONG, nullptr};
-    return why_log_unopened();
+std::FILE* open_named_log(const char* name, read_failure& why, bool& has_mtime,
+                          std::time_t& mtime) {
+    std::string fname;
+    typed_name typed = take_given_name(name, fname);
+    std::FILE* log = typed == typed_name::found ? open_regular_log(fname) : nullptr;
+    if (!log) {
+        why = typed == typed_name::too_long ? read_failure{ENAMETOOLONG, nullptr}
+                                            : why_log_unopened();
+        return nullptr;
+    }
+    has_mtime = modified_time(log, mtime);
+    return log;
 }
 
 void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& start,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "app/name_prompt.h"
@@ -14,21 +15,23 @@
 
 namespace linkstat {
 
-// Reads the open log through `reader` in one pass, finding the ends as it goes from `start`
-// (cleared, or with the MY call given), and fills what the table shows of it: ok,
-// not_enough_data or cannot_read, and with `extras` those too and the digest of the log's bytes
-// in reader.source.digest. The date is left for the caller.
 // What the site keeps of a log beside the table's facts.
 struct log_extras {
     report_series* series;  // both ends' chart series
     hour_totals* hours;     // both ends' reports by hour
 };
 
+// Reads the open log through `reader` in one pass, finding the ends as it goes from `start`
+// (cleared, or with the MY call given), and fills what the table shows of it: ok,
+// not_enough_data or cannot_read, and with `extras` those too and the digest of the log's bytes
+// in reader.source.digest. The date is left for the caller.
+
 void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& start,
                     log_table_facts& facts, const log_extras* extras = nullptr);
 
-// Why a log named as `typed` says could not be opened, read on the thread that tried.
-read_failure unopened_log_reason(typed_name typed);
+// The log typed as `name` opened, with its modification time in `mtime` when `has_mtime`; null
+// when it cannot be opened, with why in `why`, read on the thread that tried.
+std::FILE* open_named_log(const char* name, read_failure& why, bool& has_mtime, std::time_t& mtime);
 
 // Says what the single run says of a log it cannot open or read, and why.
 void report_failed_log(std::FILE* errors, const char* name, log_status status,

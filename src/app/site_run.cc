@@ -128,16 +128,11 @@ void read_session(site_run& run, std::size_t item, site_slot& slot) {
     session_record& record = run.records[item];
     slot.page_staged = slot.page_failed = slot.has_mtime = false;
     slot.why = {0, nullptr};
-    std::string fname;
-    std::FILE* log = nullptr;
-    typed_name typed = take_given_name(run.opts.logs[item], fname);
-    if (typed == typed_name::found) log = open_regular_log(fname);
+    std::FILE* log = open_named_log(run.opts.logs[item], slot.why, slot.has_mtime, slot.mtime);
     if (!log) {
         record.status = log_status::cannot_open;
-        slot.why = unopened_log_reason(typed);
         return;
     }
-    slot.has_mtime = modified_time(log, slot.mtime);
     status_reader& reader = worker_reader();
     page_work& work = worker_own<page_work>();
     log_extras extras{work.series, work.hours};
