@@ -1,9 +1,23 @@
 // What every page of linkstat shares, as window.linkstatCommon: the colours of the style sheet
-// (light, dark or for paper), a second cue for each series besides its colour, and the table of
-// a chart's numbers that a screen reader reaches, built from the chart's own data.
+// (light, dark or for paper), a second cue for each series besides its colour, the table of
+// a chart's numbers that a screen reader reaches, built from the chart's own data, the errors
+// the page met (in the body's data-errors), and the charts' sizes kept to the window's.
 (function () {
   "use strict";
   var root = document.documentElement;
+  var errors = [];
+  function noteError(text) {
+    errors.push(String(text));
+    document.body.setAttribute("data-errors", errors.join(" | "));
+  }
+  window.addEventListener("error", function (e) { noteError(e.message); });
+  function guarded(work) {
+    try {
+      work();
+    } catch (e) {
+      noteError(e && e.message ? e.message : e);
+    }
+  }
   var seriesColours = 8;
   // Solid, dashed, dotted, dash-dot: the cue that tells series apart without their colour.
   var dashes = [[], [7, 4], [2, 3], [9, 3, 2, 3]];
@@ -111,7 +125,40 @@
     });
   }
 
+  // The uPlot charts in `holder`, drawn by build(size) at the holder's width, resized when that
+  // width changes (with the window, and when the charts, once in, bring a scroll bar), and drawn
+  // again when the colours change or for paper.
+  function keepCharts(holder, charts, build) {
+    var chartHeight = 220, printWidth = 680, printHeight = 200, drawnWidth = 0;
+    function screenSize() {
+      return { width: Math.max(280, holder.clientWidth), height: chartHeight };
+    }
+    function draw(size) {
+      drawnWidth = size.width;
+      build(size);
+    }
+    function fitWidth() {
+      var size = screenSize();
+      if (size.width === drawnWidth || root.classList.contains("print")) return;
+      drawnWidth = size.width;
+      charts.forEach(function (u) { u.setSize(size); });
+    }
+    guarded(function () {
+      draw(screenSize());
+      fitWidth();
+    });
+    if (window.ResizeObserver) new ResizeObserver(fitWidth).observe(holder);
+    window.addEventListener("resize", fitWidth);
+    onColoursChange(function (printing) {
+      guarded(function () {
+        draw(printing ? { width: printWidth, height: printHeight } : screenSize());
+        if (!printing) fitWidth();
+      });
+    });
+  }
+
   window.linkstatCommon = { palette: palette, seriesLook: seriesLook, axisLook: axisLook,
                             legendMarkers: legendMarkers, numbersTable: numbersTable,
-                            onColoursChange: onColoursChange };
+                            onColoursChange: onColoursChange, noteError: noteError,
+                            guarded: guarded, keepCharts: keepCharts };
 })();

@@ -4,13 +4,7 @@
 // holds any error the page met.
 (function () {
   "use strict";
-  var body = document.body, root = document.documentElement;
-  var errors = [];
-  function noteError(text) {
-    errors.push(String(text));
-    body.setAttribute("data-errors", errors.join(" | "));
-  }
-  window.addEventListener("error", function (e) { noteError(e.message); });
+  var body = document.body;
 
   var codes = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
@@ -116,8 +110,6 @@
   var charts = [];
   var syncing = false;
   var holder = document.getElementById("charts");
-  var chartHeight = 220, printWidth = 680, printHeight = 200, drawnWidth = 0;
-  function chartWidth() { return Math.max(280, holder.clientWidth); }
 
   // Room right of the plot for half of the widest time label, so that the last is not cut.
   var rightPadding = 44;
@@ -270,7 +262,6 @@
 
   // Every chart, drawn again from the start in the colours the style sheet gives now.
   function build(size) {
-    drawnWidth = size.width;
     charts.forEach(function (u) { u.destroy(); });
     charts.length = 0;
     holder.textContent = "";
@@ -287,35 +278,7 @@
     });
   }
 
-  function screenSize() { return { width: chartWidth(), height: chartHeight }; }
-
-  function guarded(work) {
-    try {
-      work();
-    } catch (e) {
-      noteError(e && e.message ? e.message : e);
-    }
-  }
-
-  // The holder's width changes with the window, and when the charts, once in, bring a scroll
-  // bar: measured again then.
-  function fitWidth() {
-    if (chartWidth() === drawnWidth || root.classList.contains("print")) return;
-    drawnWidth = chartWidth();
-    charts.forEach(function (u) { u.setSize(screenSize()); });
-  }
-  guarded(function () {
-    build(screenSize());
-    fitWidth();
-  });
-  if (window.ResizeObserver) new ResizeObserver(fitWidth).observe(holder);
-  window.addEventListener("resize", fitWidth);
-  common.onColoursChange(function (printing) {
-    guarded(function () {
-      build(printing ? { width: printWidth, height: printHeight } : screenSize());
-      if (!printing) fitWidth();
-    });
-  });
+  common.keepCharts(holder, charts, build);
   // For whoever looks at the page from outside it (the browser tests do).
   window.linkstatCharts = charts;
   body.setAttribute("data-charts", String(charts.length));

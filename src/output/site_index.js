@@ -5,20 +5,7 @@
 // data-ready, and data-errors holds any error the page met.
 (function () {
   "use strict";
-  var body = document.body, root = document.documentElement;
-  var errors = [];
-  function noteError(text) {
-    errors.push(String(text));
-    body.setAttribute("data-errors", errors.join(" | "));
-  }
-  window.addEventListener("error", function (e) { noteError(e.message); });
-  function guarded(work) {
-    try {
-      work();
-    } catch (e) {
-      noteError(e && e.message ? e.message : e);
-    }
-  }
+  var body = document.body;
 
   var common = window.linkstatCommon;
   // For whoever looks at the page from outside it (the browser tests do), and how a point
@@ -162,8 +149,6 @@
 
   var charts = [], syncing = false;
   var holder = document.getElementById("trends");
-  var chartHeight = 220, printWidth = 680, printHeight = 200, drawnWidth = 0;
-  function chartWidth() { return Math.max(280, holder.clientWidth); }
   var xMin = sessions.length ? sessions[0][0] : 0;
   var xMax = sessions.length ? sessions[sessions.length - 1][0] : day;
 
@@ -309,7 +294,6 @@
   }
 
   function build(size) {
-    drawnWidth = size.width;
     charts.forEach(function (u) { u.destroy(); });
     charts.length = 0;
     holder.textContent = "";
@@ -323,24 +307,7 @@
   }
   document.getElementById("reset-zoom").addEventListener("click", resetZoom);
 
-  function screenSize() { return { width: chartWidth(), height: chartHeight }; }
-  function fitWidth() {
-    if (chartWidth() === drawnWidth || root.classList.contains("print")) return;
-    drawnWidth = chartWidth();
-    charts.forEach(function (u) { u.setSize(screenSize()); });
-  }
-  guarded(function () {
-    build(screenSize());
-    fitWidth();
-  });
-  if (window.ResizeObserver) new ResizeObserver(fitWidth).observe(holder);
-  window.addEventListener("resize", fitWidth);
-  common.onColoursChange(function (printing) {
-    guarded(function () {
-      build(printing ? { width: printWidth, height: printHeight } : screenSize());
-      if (!printing) fitWidth();
-    });
-  });
+  common.keepCharts(holder, charts, build);
   // For whoever looks at the page from outside it (the browser tests do).
   window.linkstatCharts = charts;
   site.sessions = sessions;
