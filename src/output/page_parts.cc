@@ -1,4 +1,4 @@
-// The head and the clock digits of every page, so that the policy and the digits have one source.
+// The head, the scripts and the clock digits of every page, so that each has one source.
 #include "output/page_parts.h"
 
 #include "output/data_files.h"
@@ -26,6 +26,16 @@ void write_page_head(text_sink& out, std::string_view title, std::string_view ou
     sink_write(out, "</style>\n<style>\n");
     sink_write(out, own_style);
     sink_write(out, "</style>\n</head>\n");
+}
+
+void write_page_scripts(text_sink& out, std::string_view own_script) {
+    sink_write(out, "<script>\n");
+    sink_write(out, uplot_script());
+    sink_write(out, "\n</script>\n<script>\n");
+    sink_write(out, common_script());
+    sink_write(out, "</script>\n<script>\n");
+    sink_write(out, own_script);
+    sink_write(out, "</script>\n");
 }
 
 void put_two_digits(text_sink& out, std::int64_t n) {

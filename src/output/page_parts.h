@@ -1,5 +1,5 @@
 // The pieces that every page of the program writes alike: its head with the policy that keeps it
-// offline, and the clock's digits.
+// offline, its scripts, and the clock's digits.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,9 @@ namespace linkstat {
 // every page and `own_style`.
 void write_page_head(text_sink& out, std::string_view title, std::string_view outside,
                      std::string_view own_style);
+
+// Writes the scripts: uPlot, the script shared by every page, then `own_script`.
+void write_page_scripts(text_sink& out, std::string_view own_script);
 
 // Writes n (0 to 99) as two digits.
 void put_two_digits(text_sink& out, std::int64_t n);

@@ -369,13 +369,7 @@ void write_charts(text_sink& out, const page_inputs& in) {
     write_chart_notes(out, in);
     put(out, "<div id=\"charts\"></div>\n");
     write_chart_data(out, in);
-    put(out, "<script>\n");
-    put(out, uplot_script());
-    put(out, "\n</script>\n<script>\n");
-    put(out, common_script());
-    put(out, "</script>\n<script>\n");
-    put(out, page_script());
-    put(out, "</script>\n");
+    write_page_scripts(out, page_script());
 }
 
 }  // namespace

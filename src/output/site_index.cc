@@ -514,13 +514,8 @@ void write_site_index(text_sink& out, const site_index_inputs& in) {
     write_trends(out, v);
     write_hour_grids(out, v);
     write_stations_table(out, v);
-    put(out, "<script>\n");
-    put(out, uplot_script());
-    put(out, "\n</script>\n<script>\n");
-    put(out, common_script());
-    put(out, "</script>\n<script>\n");
-    put(out, site_script());
-    put(out, "</script>\n</body>\n</html>\n");
+    write_page_scripts(out, site_script());
+    put(out, "</body>\n</html>\n");
 }
 
 }  // namespace linkstat
