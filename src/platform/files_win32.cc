@@ -101,11 +101,11 @@ long long read_at_moving(HANDLE h, void* to, std::size_t n, std::uint64_t offset
     return -1;
 }
 
-}  // namespace
-
 // A read at an offset moves the handle's own position on Windows, which a read in turn goes on
 // from: it is put back, under a lock, since the blocks' readers share the handle.
 std::mutex positions;
+
+}  // namespace
 
 long long read_at(int fd, void* to, std::size_t n, std::uint64_t offset) {
     HANDLE h = win32::handle_of(fd);
