@@ -169,13 +169,16 @@ bool make_or_find_folder(const char* name, int& error) {
         return false;
     }
     if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+    // The reason is the make's, not that of the look that follows it.
+    DWORD refused = GetLastError();
     DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (GetLastError() == ERROR_ALREADY_EXISTS || attributes != INVALID_FILE_ATTRIBUTES) {
+    if (refused == ERROR_ALREADY_EXISTS || attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return true;
         error = ENOTDIR;
         return false;
     }
+    SetLastError(refused);
     win32::set_errno_from_last_error();
     error = errno;
     return false;
