@@ -47,6 +47,10 @@ std::FILE* open_never_waiting(const char* name, int flags, const char* mode, boo
     return file;
 }
 
+file_identity identity_in(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 }  // namespace
 
 int open_fd_never_waiting(int folder, const char* name, int flags) {
@@ -138,8 +142,7 @@ bool sync_file(int fd) {
 bool identity_of_open(std::FILE* file, file_identity& identity) {
     struct stat status;
     if (fstat(fileno(file), &status) != 0) return false;
-    identity = {static_cast<std::uint64_t>(status.st_dev),
-                static_cast<std::uint64_t>(status.st_ino)};
+    identity = identity_in(status);
     return true;
 }
 
@@ -149,8 +152,7 @@ identity_found identity_of_name(const char* name, file_identity& identity) {
         bool none = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
         return none ? identity_found::no_file : identity_found::unknown;
     }
-    identity = {static_cast<std::uint64_t>(status.st_dev),
-                static_cast<std::uint64_t>(status.st_ino)};
+    identity = identity_in(status);
     return identity_found::found;
 }
 
