@@ -47,11 +47,15 @@ std::FILE* open_never_waiting(const char* name, int flags, const char* mode, boo
     return file;
 }
 
-file_identity identity_in(const struct stat& status) {
+}  // namespace
+
+file_identity identity_of_status(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-}  // namespace
+bool names_no_file(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG;
+}
 
 int open_fd_never_waiting(int folder, const char* name, int flags) {
     int fd = openat(folder, name, flags | O_NONBLOCK, 0666);
@@ -142,17 +146,15 @@ bool sync_file(int fd) {
 bool identity_of_open(std::FILE* file, file_identity& identity) {
     struct stat status;
     if (fstat(fileno(file), &status) != 0) return false;
-    identity = identity_in(status);
+    identity = identity_of_status(status);
     return true;
 }
 
 identity_found identity_of_name(const char* name, file_identity& identity) {
     struct stat status;
-    if (stat(name, &status) != 0) {
-        bool none = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
-        return none ? identity_found::no_file : identity_found::unknown;
-    }
-    identity = identity_in(status);
+    if (stat(name, &status) != 0)
+        return names_no_file(errno) ? identity_found::no_file : identity_found::unknown;
+    identity = identity_of_status(status);
     return identity_found::found;
 }
 

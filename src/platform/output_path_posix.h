@@ -8,6 +8,8 @@
 
 #include <climits>
 
+#include "platform/files.h"
+
 namespace linkstat {
 
 // The rule that refuses a link planted by another user in a sticky, world-writable folder.
@@ -34,5 +36,11 @@ void close_output_place(output_place& place);
 // `name` in the folder of descriptor `folder` (AT_FDCWD for the current one) opened with the
 // open(2) `flags` without waiting, then made blocking: its descriptor, or -1 with errno set.
 int open_fd_never_waiting(int folder, const char* name, int flags);
+
+// The identity that `status` gives its file.
+file_identity identity_of_status(const struct stat& status);
+
+// Whether a lookup's `error` says that no file can have the name.
+bool names_no_file(int error);
 
 }  // namespace linkstat

@@ -254,25 +254,21 @@ identity_found identity_of_output(const char* name, file_identity& identity, con
     struct stat status;
     if (!std::strchr(name, '/')) {
         if (fstatat(AT_FDCWD, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)
-                return identity_found::no_file;
+            if (names_no_file(errno)) return identity_found::no_file;
         } else if (!S_ISLNK(status.st_mode)) {
-            identity = {static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino)};
+            identity = identity_of_status(status);
             return identity_found::found;
         }
     }
     output_place place;
     if (!find_output_place(place, name)) {
         rule = place.rule;
-        bool none = !rule && (place.error == ENOENT || place.error == ENOTDIR ||
-                              place.error == ENAMETOOLONG);
+        bool none = !rule && names_no_file(place.error);
         return none ? identity_found::no_file : identity_found::unknown;
     }
     close_output_place(place);
     if (!place.exists) return identity_found::no_file;
-    identity = {static_cast<std::uint64_t>(place.status.st_dev),
-                static_cast<std::uint64_t>(place.status.st_ino)};
+    identity = identity_of_status(place.status);
     return identity_found::found;
 }
 
