@@ -1,8 +1,10 @@
 // The temporaries' names: the same rule on every system, so that a leftover is easy to tell.
 #include "platform/staged_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 
 namespace linkstat {
 
@@ -20,6 +22,18 @@ void unique_letters(char* into) {
         mix /= sizeof letters - 1;
     }
     into[6] = '\0';
+}
+
+std::size_t kept_name_length(const char* own) {
+    return std::min(std::strlen(own), max_kept_name);
+}
+
+char* start_temporary_name(char* into, const char* own, std::size_t kept) {
+    *into++ = '.';
+    std::memcpy(into, own, kept);
+    into += kept;
+    *into++ = '.';
+    return into;
 }
 
 }  // namespace linkstat

@@ -5,6 +5,7 @@
 // cannot redirect a write.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -63,5 +64,16 @@ identity_found identity_of_output(const char* name, file_identity& identity, con
 // the six letters of a temporary's name that no other run is likely to pick at the same moment.
 unsigned long long process_number();
 void unique_letters(char* into);
+
+// A temporary's name is ".NAME.XXXXXX": the file's own name, cut to its first max_kept_name
+// bytes, between dots, then six letters; temporary_extra counts all but the name, its zero too.
+inline constexpr std::size_t max_kept_name = 200;
+inline constexpr std::size_t temporary_extra = 9;
+
+// The bytes of the file's own name `own` that its temporary's name keeps.
+std::size_t kept_name_length(const char* own);
+
+// Writes ".NAME." with the first `kept` bytes of `own` at `into`; where the letters go.
+char* start_temporary_name(char* into, const char* own, std::size_t kept);
 
 }  // namespace linkstat

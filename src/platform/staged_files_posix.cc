@@ -19,8 +19,6 @@
 namespace linkstat {
 namespace {
 
-constexpr std::size_t max_kept_name = 200;  // of the file's own name in its temporary's
-
 void close_folder(staged_file& output) {
     if (output.folder >= 0) close(output.folder);
     output.folder = -1;
@@ -36,13 +34,10 @@ std::FILE* refuse(staged_file& output, int error, const char* rule = nullptr) {
 
 // A new file ".NAME.XXXXXX" beside the file, opened for writing; its descriptor, or -1.
 int create_temporary(staged_file& output, mode_t mode) {
-    std::size_t kept = std::min(std::strlen(output.name), max_kept_name);
     char name[NAME_MAX + 1];
-    char* at = name;
-    *at++ = '.';
-    std::memcpy(at, output.name, kept);
-    at += kept;
-    *at++ = '.';
+    static_assert(max_kept_name + temporary_extra <= sizeof name);
+    static_assert(sizeof name <= sizeof output.temporary);
+    char* at = start_temporary_name(name, output.name, kept_name_length(output.name));
     for (int attempt = 0; attempt < 100; ++attempt) {
         unique_letters(at);
         interrupts_held held;

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/interrupts.h"
@@ -16,7 +15,6 @@ namespace linkstat {
 namespace {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr std::size_t max_kept_name = 200;  // of the file's own name in its temporary's
 
 // Removes `path`, open or not; it is gone once its last handle closes.
 void remove_named(const char* path) {
@@ -39,15 +37,11 @@ std::FILE* refuse_last_error(staged_file& file) {
 std::FILE* open_temporary(staged_file& file) {
     std::size_t dir = directory_length(file.name);
     const char* own = file.name + dir;
-    std::size_t kept = std::min(std::strlen(own), max_kept_name);
+    std::size_t kept = kept_name_length(own);
     char path[max_path_bytes];
-    if (dir + kept + 9 >= max_path_bytes) return refuse(file, ENAMETOOLONG);
+    if (dir + kept + temporary_extra >= max_path_bytes) return refuse(file, ENAMETOOLONG);
     std::memcpy(path, file.name, dir);
-    char* at = path + dir;
-    *at++ = '.';
-    std::memcpy(at, own, kept);
-    at += kept;
-    *at++ = '.';
+    char* at = start_temporary_name(path + dir, own, kept);
     for (int attempt = 0; attempt < 100; ++attempt) {
         unique_letters(at);
         std::wstring wide;
