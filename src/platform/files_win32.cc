@@ -15,8 +15,6 @@
 namespace linkstat {
 namespace {
 
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // A missing folder on the way is ENOTDIR when a file stands where it should be, as on POSIX.
 void refine_missing_path(const char* name) {
     std::string path = name;
@@ -34,7 +32,8 @@ void refine_missing_path(const char* name) {
 HANDLE open_existing(const char* name, DWORD access, DWORD flags) {
     std::wstring wide;
     if (!win32::wide_name(name, wide)) return INVALID_HANDLE_VALUE;
-    HANDLE h = CreateFileW(wide.c_str(), access, share_all, nullptr, OPEN_EXISTING, flags, nullptr);
+    HANDLE h =
+        CreateFileW(wide.c_str(), access, win32::share_all, nullptr, OPEN_EXISTING, flags, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         bool path_missing = GetLastError() == ERROR_PATH_NOT_FOUND;
         win32::set_errno_from_last_error();

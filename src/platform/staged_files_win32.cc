@@ -14,8 +14,6 @@
 namespace linkstat {
 namespace {
 
-constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // Removes `path`, open or not; it is gone once its last handle closes.
 void remove_named(const char* path) {
     std::wstring wide;
@@ -79,7 +77,7 @@ bool type_of(const std::wstring& name, DWORD& attributes, DWORD& type, bool& mis
         return missing;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
-    HANDLE h = CreateFileW(name.c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(name.c_str(), 0, win32::share_all, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     type = GetFileType(h);
@@ -111,15 +109,15 @@ std::FILE* stage_file(staged_file& file, const char* name) {
     if (missing) return open_temporary(file);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refuse(file, EISDIR);
     if (type == FILE_TYPE_CHAR) {
-        HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, win32::share_all, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return refuse_last_error(file);
         return win32::stream_of_handle(h, _O_WRONLY, "wb");
     }
     if (type != FILE_TYPE_DISK) return refuse(file, EINVAL, not_a_file_rule);
     if (attributes & FILE_ATTRIBUTE_READONLY) return refuse(file, EACCES, read_only_rule);
     // A file that another program holds without sharing its writing stays as it is.
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, win32::share_all, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return refuse_last_error(file);
     CloseHandle(h);

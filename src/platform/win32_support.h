@@ -10,6 +10,9 @@
 
 namespace linkstat::win32 {
 
+// Others may read, write and delete a file we hold open, as on POSIX.
+inline constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // `utf8` as UTF-16; false (errno EINVAL) when it is not UTF-8.
 inline bool wide_name(const char* utf8, std::wstring& wide) {
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
