@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/paths.h"
+
 namespace linkstat {
 namespace {
 
@@ -97,12 +99,7 @@ bool date_in_name(std::string_view name, civil_day& day) {
 }
 
 std::string_view own_name(std::string_view path) {
-#ifdef _WIN32
-    std::size_t slash = path.find_last_of("/\\");
-#else
-    std::size_t slash = path.find_last_of('/');
-#endif
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return path.substr(directory_length(path));
 }
 
 session_date date_session(std::string_view path, bool has_mtime, std::time_t mtime,
