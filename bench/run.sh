@@ -103,11 +103,10 @@ echo "runs:     $runs per size, $runs_large for 10^6 reports; medians of wall-cl
 echo "machine:  $(nproc) processors, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 echo
 
-# time_linkstat PROGRAM DIR [ARG...]: one run in a fresh directory; prints microseconds.
-time_linkstat() {
+# time_in PROGRAM DIR [ARG...]: one run in DIR as it stands; prints microseconds.
+time_in() {
   local program=$1 dir=$2 t0 t1
   shift 2
-  fresh_dir "$dir" "$log"
   cd "$dir"
   t0=$(usec)
   "$program" "$@" link.log >/dev/null
@@ -116,21 +115,20 @@ time_linkstat() {
   echo $((t1 - t0))
 }
 
+# time_linkstat PROGRAM DIR [ARG...]: one run in a fresh directory; prints microseconds.
+time_linkstat() {
+  fresh_dir "$2" "$log"
+  time_in "$@"
+}
+
 # time_rerun PROGRAM DIR [ARG...]: one run over the outputs of an earlier one in DIR, which the
 # first call makes; prints microseconds.
 time_rerun() {
-  local program=$1 dir=$2 t0 t1
-  shift 2
-  if [[ ! -d $dir ]]; then
-    fresh_dir "$dir" "$log"
-    (cd "$dir" && "$program" "$@" link.log >/dev/null)
+  if [[ ! -d $2 ]]; then
+    fresh_dir "$2" "$log"
+    (cd "$2" && "$1" "${@:3}" link.log >/dev/null)
   fi
-  cd "$dir"
-  t0=$(usec)
-  "$program" "$@" link.log >/dev/null
-  t1=$(usec)
-  cd "$scratch"
-  echo $((t1 - t0))
+  time_in "$@"
 }
 
 # time_synced_copy DIR: dd bs=1M conv=fdatasync of as many bytes as DIR's outputs hold, into a
