@@ -223,6 +223,16 @@ document.querySelectorAll("details.chart-numbers").forEach(function (d) { d.open
     EXPECT_GE(occurrences(dom, "&lt;b&gt;&amp;amp;"), static_cast<std::size_t>(chart_count));
 }
 
+// The end of every probe: runs its `steps` in turn, 50 ms apart, and closes the script.
+const std::string run_steps = R"(  (function next(i) {
+    if (i === steps.length) return;
+    steps[i]();
+    setTimeout(function () { next(i + 1); }, 50);
+  })(0);
+})();
+</script>
+)";
+
 // A probe added to a copy of the page: zooms the first chart, moves its cursor, then
 // double-clicks it, and writes down what every chart shows after each step.
 const std::string probe = R"(<script>
@@ -255,14 +265,7 @@ const std::string probe = R"(<script>
     function () { body.setAttribute("data-reset", String(ranges() === full)); }
   ];
   var full, min, max;
-  (function next(i) {
-    if (i === steps.length) return;
-    steps[i]();
-    setTimeout(function () { next(i + 1); }, 50);
-  })(0);
-})();
-</script>
-)";
+)" + run_steps;
 
 std::string attribute(const std::string& tag, const std::string& name) {
     std::smatch m;
@@ -523,14 +526,7 @@ const std::string site_probe = R"(<script>
       window.dispatchEvent(new Event("afterprint"));
     }
   ];
-  (function next(i) {
-    if (i === steps.length) return;
-    steps[i]();
-    setTimeout(function () { next(i + 1); }, 50);
-  })(0);
-})();
-</script>
-)";
+)" + run_steps;
 
 // A site of four sessions with two far stations.
 fs::path site_index(const scratch_dir& dir, const std::vector<std::string>& names,
