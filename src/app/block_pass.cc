@@ -114,13 +114,13 @@ bool merge_block(const block_result& block, link_totals totals[link_end_count],
     return !block.ended_log;
 }
 
-// Blocks that the series may lag behind the writer: the room for the notes is reused only
-// once they are fed, so the writer waits when the series fall this far behind.
 // A block's notes place their reports on the block's own time line, a day more for each of its
 // midnights: at most one a report.
 static_assert((record_block_bytes / min_report_bytes + 2) * seconds_per_day < INT32_MAX,
               "a block's own time line fits a note");
 
+// Blocks that the series may lag behind the writer: the room for the notes is reused only
+// once they are fed, so the writer waits when the series fall this far behind.
 constexpr std::size_t series_lag_blocks = 4;
 
 // Feeds the chart series on a thread of its own: the writer hands over each merged block's
