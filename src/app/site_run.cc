@@ -85,6 +85,11 @@ bool make_folder(const char* folder, std::FILE* errors) {
     return false;
 }
 
+// Where the page of log `item` goes, in the site's folder.
+std::string page_path(const site_run& run, std::size_t item) {
+    return run.folder + site_page_name(run.opts.logs[item], run.records[item].page);
+}
+
 void keep_record(session_record& record, const page_work& work, const status_reader& reader) {
     const log_table_facts& facts = work.facts;
     record.status = facts.status;
@@ -100,7 +105,7 @@ void keep_record(session_record& record, const page_work& work, const status_rea
 }
 
 void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
-    std::string name = run.folder + site_page_name(run.opts.logs[item], run.records[item].page);
+    std::string name = page_path(run, item);
     std::FILE* file = stage_output(slot.page, name.c_str());
     if (!file) {
         slot.page_failed = true;
@@ -188,7 +193,7 @@ void report_unwritten(site_run& run, const staged_output& page, const std::strin
 // Puts the page of log `item` in place, or drops it.
 void settle_page(site_run& run, std::size_t item, site_slot& slot, bool wanted) {
     session_record& record = run.records[item];
-    std::string name = run.folder + site_page_name(run.opts.logs[item], record.page);
+    std::string name = page_path(run, item);
     if (slot.page_failed) {
         report_unwritten(run, slot.page, name);
         discard_staged(slot.page);
