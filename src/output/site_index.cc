@@ -207,11 +207,9 @@ constexpr const char* date_source_texts[] = {"none", "file name", "modification 
 // The quantities whose means the sessions table shows, each for both ends.
 constexpr quantity table_quantities[] = {SNR, tput, ecc};
 
-void put_cell_estimate(text_sink& out, const session_record& r, const link_estimates* e, int end,
-                       quantity q) {
+void put_cell_estimate(text_sink& out, const link_estimates* e, int end, quantity q) {
     put(out, "<td>");
     if (e) write_estimate_value(out, quantities[q], e[end].avg[q], false);
-    (void)r;
 }
 
 void write_session_row(text_sink& out, const site_view& v, std::size_t i) {
@@ -263,7 +261,7 @@ void write_session_row(text_sink& out, const site_view& v, std::size_t i) {
     }
     for (quantity q : table_quantities)
         for (int end = MY; end < link_end_count; ++end)
-            put_cell_estimate(out, r, ok ? estimates : nullptr, end, q);
+            put_cell_estimate(out, ok ? estimates : nullptr, end, q);
     for (int end = MY; end < link_end_count; ++end) {
         put(out, "<td>");
         if (counted(r)) put_number(out, r.totals[end].no_XX);
