@@ -470,7 +470,7 @@ void write_trend_data(text_sink& out, site_view& v) {
         session_span span = span_of(r);
         put_number(out, static_cast<long long>(r.date.day) * seconds_per_day + span.first);
         put(out, ",");
-        put_number(out, v.far_of[std::string(call_of(r.stations, HS))]);
+        put_number(out, far_index(v, r));
         put(out, ",");
         put_number(out, row);
         for (int q = 0; q < quantity_count; ++q)
