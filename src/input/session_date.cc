@@ -77,7 +77,7 @@ int format_day(civil_day day, char* text) {
     int d = day_of_year - (153 * mp + 2) / 5 + 1;
     int m = mp < 10 ? mp + 3 : mp - 9;
     int y = year_of_era + era * 400 + (m <= 2);
-    std::snprintf(text, 11, "%04d-%02d-%02d", y % 10000, m, d);
+    std::snprintf(text, day_text_size, "%04d-%02d-%02d", y % 10000, m, d);
     return 10;
 }
 

@@ -25,7 +25,10 @@ struct session_date {
 // The day of year-month-day (month and day already checked).
 civil_day day_of(int year, int month, int day);
 
-// "YYYY-MM-DD" of `day` into `text`, which holds 11 bytes; returns 10.
+// The room format_day needs: the ten characters and the terminating zero.
+constexpr int day_text_size = 11;
+
+// "YYYY-MM-DD" of `day` into `text`, which holds day_text_size bytes; returns 10.
 int format_day(civil_day day, char* text);
 
 // The day of a "YYYY-MM-DD" text that names a real date, or false.

@@ -190,7 +190,7 @@ void date_fields(row_writer& row, const session_date& date) {
         row.empty();
         return;
     }
-    char text[11];
+    char text[day_text_size];
     row.field(std::string_view(text, static_cast<std::size_t>(format_day(date.day, text))));
     row.field(date_source_names[static_cast<int>(date.source)]);
 }

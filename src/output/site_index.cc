@@ -28,7 +28,7 @@ void put_number(text_sink& out, long long value) {
 }
 
 void put_day(text_sink& out, civil_day day) {
-    char text[11];
+    char text[day_text_size];
     put(out, std::string_view(text, static_cast<std::size_t>(format_day(day, text))));
 }
 
