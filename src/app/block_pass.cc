@@ -14,7 +14,6 @@
 
 #include "app/record_pass.h"
 #include "app/worker_pool.h"
-#include "app/worker_reader.h"
 #include "input/line_reader.h"
 
 namespace linkstat {
@@ -66,13 +65,13 @@ bool block_overran(const block_result& block) {
 
 // Routes the reports of one block, range by range, reading no further than the log's size
 // when it was opened.
-void route_block(block_result& block, int fd, std::uint64_t log_bytes, std::uint64_t start,
-                 std::size_t block_bytes, const link_stations& stations, bool noted) {
+void route_block(block_result& block, status_reader& reader, int fd, std::uint64_t log_bytes,
+                 std::uint64_t start, std::size_t block_bytes, const link_stations& stations,
+                 bool noted) {
     for (int end = MY; end < link_end_count; ++end) {
         block.files[end] = {{}, nullptr, {}};
         reset_link_totals(block.totals[end]);
     }
-    status_reader& reader = worker_reader();
     block.notes.count = 0;
     block.notes.overran = false;
     std::size_t range = (block_bytes + ranges_per_block - 1) / ranges_per_block;
@@ -239,15 +238,18 @@ bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_byte
     std::unique_ptr<series_note[]> notes(series ? new series_note[rooms * notes_per_block]
                                                 : nullptr);
     std::unique_ptr<series_feeder> feeder(series ? new series_feeder(series, rooms) : nullptr);
+    // Each worker's buffer stays in its processor's cache; only results pass between threads.
+    per_worker<status_reader> readers(plan.workers);
     bool failed = false;
     run_ordered(
         plan.workers, count, slots,
-        [&](std::size_t item, std::size_t slot) {
+        [&](std::size_t item, std::size_t slot, std::size_t worker) {
             std::uint64_t start = std::uint64_t{item} * plan.block_bytes;
             block_result& block = results[slot];
             block.notes = {series ? &notes[item % rooms * notes_per_block] : nullptr, 0,
                            series ? notes_per_block : 0, false};
-            route_block(block, fd, log_bytes, start, plan.block_bytes, stations, series != nullptr);
+            route_block(block, readers.of(worker), fd, log_bytes, start, plan.block_bytes, stations,
+                        series != nullptr);
         },
         [&](std::size_t item, std::size_t slot) {
             const block_result& block = results[slot];

@@ -1,4 +1,4 @@
-// The table run. Each worker reads through a reader of its own (app/worker_reader), so that
+// The table run. Each worker reads through a reader of its own (the pool's per_worker), so that
 // memory grows with the workers and not with the logs; each log's facts wait in a slot until
 // the calling thread writes its rows in argument order.
 #include "app/csv_run.h"
@@ -15,7 +15,7 @@
 #include "app/reason_line.h"
 #include "app/record_pass.h"
 #include "app/worker_pool.h"
-#include "app/worker_reader.h"
+#include "input/line_reader.h"
 #include "input/station_discovery.h"
 #include "platform/files.h"
 #include "platform/std_streams.h"
@@ -73,10 +73,10 @@ struct log_slot {
     std::time_t mtime;
 };
 
-// Reads the log `name`; standard input only where `reads_input` (its first "-"), a later "-"
-// finding it already at its end.
-void read_named_log(const char* name, bool reads_input, const link_stations& start,
-                    log_slot& slot) {
+// Reads the log `name` through `reader`; standard input only where `reads_input` (its first
+// "-"), a later "-" finding it already at its end.
+void read_named_log(status_reader& reader, const char* name, bool reads_input,
+                    const link_stations& start, log_slot& slot) {
     log_table_facts& facts = slot.facts;
     std::FILE* log = nullptr;
     slot.has_mtime = false;
@@ -91,7 +91,6 @@ void read_named_log(const char* name, bool reads_input, const link_stations& sta
             return;
         }
     }
-    status_reader& reader = worker_reader();
     read_log_facts(reader, log, start, facts);
     slot.why = reader.source.why;
     if (log != stdin) std::fclose(log);
@@ -190,6 +189,7 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     if (workers == 0) workers = 1;
     std::size_t slots = 4 * workers;
     std::vector<log_slot> in_flight(slots);
+    per_worker<status_reader> readers(static_cast<int>(workers));
     const link_stations start = starting_stations(opts.my_call);
     std::size_t input_reader = count;
     for (std::size_t i = 0; i < count && input_reader == count; ++i)
@@ -203,8 +203,9 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     int status = 0;
     run_ordered(
         static_cast<int>(workers), count, slots,
-        [&](std::size_t item, std::size_t slot) {
-            read_named_log(logs[item], item == input_reader, start, in_flight[slot]);
+        [&](std::size_t item, std::size_t slot, std::size_t worker) {
+            read_named_log(readers.of(worker), logs[item], item == input_reader, start,
+                           in_flight[slot]);
         },
         [&](std::size_t item, std::size_t slot) {
             log_table_facts& log = in_flight[slot].facts;

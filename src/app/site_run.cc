@@ -22,7 +22,7 @@
 #include "app/run.h"
 #include "app/staged_output.h"
 #include "app/worker_pool.h"
-#include "app/worker_reader.h"
+#include "input/line_reader.h"
 #include "input/station_discovery.h"
 #include "output/report_page.h"
 #include "output/site_index.h"
@@ -31,8 +31,9 @@
 namespace linkstat {
 namespace {
 
-// What a worker needs for one log beside its reader, made once per thread.
+// What a worker needs for one log, made once per worker.
 struct page_work {
+    status_reader reader;
     log_table_facts facts;
     report_series series[link_end_count];
     hour_totals hours[link_end_count];
@@ -129,7 +130,7 @@ void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& wor
         slot.page_failed = true;
 }
 
-void read_session(site_run& run, std::size_t item, site_slot& slot) {
+void read_session(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
     session_record& record = run.records[item];
     slot.page_staged = slot.page_failed = slot.has_mtime = false;
     slot.why = {0, nullptr};
@@ -138,8 +139,7 @@ void read_session(site_run& run, std::size_t item, site_slot& slot) {
         record.status = log_status::cannot_open;
         return;
     }
-    status_reader& reader = worker_reader();
-    page_work& work = worker_own<page_work>();
+    status_reader& reader = work.reader;
     log_extras extras{work.series, work.hours};
     read_log_facts(reader, log, run.start, work.facts, &extras);
     slot.why = reader.source.why;
@@ -157,7 +157,8 @@ bool same_bytes(const char* a, const char* b) {
     std::FILE* fa = open_regular_log(name_a);
     std::FILE* fb = open_regular_log(name_b);
     bool same = fa && fb;
-    static thread_local char buffer_a[65536], buffer_b[65536];
+    // Only the calling thread compares, as it takes the sessions in order.
+    static char buffer_a[65536], buffer_b[65536];
     while (same) {
         std::size_t na = std::fread(buffer_a, 1, sizeof buffer_a, fa);
         std::size_t nb = std::fread(buffer_b, 1, sizeof buffer_b, fb);
@@ -273,10 +274,13 @@ int run_site(const options& opts, std::FILE* errors) {
     if (workers > count) workers = count;
     if (workers == 0) workers = 1;
     run.slots.resize(slots);
+    per_worker<page_work> work(static_cast<int>(workers));
     guard_staged_outputs();
     run_ordered(
         static_cast<int>(workers), count, slots,
-        [&](std::size_t item, std::size_t slot) { read_session(run, item, run.slots[slot]); },
+        [&](std::size_t item, std::size_t slot, std::size_t worker) {
+            read_session(run, item, run.slots[slot], work.of(worker));
+        },
         [&](std::size_t item, std::size_t slot) {
             return take_session(run, item, run.slots[slot]);
         });

@@ -18,22 +18,23 @@ namespace {
 
 constexpr std::size_t no_item = std::numeric_limits<std::size_t>::max();
 
+using producer = std::function<void(std::size_t, std::size_t, std::size_t)>;
+
 // What the workers and the consumer share; every field is guarded by `lock`.
 class ordered_run {
   public:
-    ordered_run(std::size_t count, std::size_t slots,
-                const std::function<void(std::size_t, std::size_t)>& produce)
+    ordered_run(std::size_t count, std::size_t slots, const producer& produce)
         : count_(count), slots_(slots), produce_(produce), ready_(slots, no_item) {}
 
     // One worker's life: take the next item, wait for its slot, produce it, hand it over.
-    void work() {
+    void work(std::size_t worker) {
         std::unique_lock guard(lock_);
         while (!stopped_ && next_ < count_) {
             std::size_t item = next_++;
             slot_freed_.wait(guard, [&] { return stopped_ || item < consumed_ + slots_; });
             if (stopped_) break;
             guard.unlock();
-            bool produced = produce_caught(item);
+            bool produced = produce_caught(item, worker);
             guard.lock();
             if (!produced) break;
             ready_[item % slots_] = item;
@@ -71,9 +72,9 @@ class ordered_run {
     }
 
   private:
-    bool produce_caught(std::size_t item) {
+    bool produce_caught(std::size_t item, std::size_t worker) {
         try {
-            produce_(item, item % slots_);
+            produce_(item, item % slots_, worker);
             return true;
         } catch (...) {
             std::lock_guard guard(lock_);
@@ -87,7 +88,7 @@ class ordered_run {
 
     const std::size_t count_;
     const std::size_t slots_;
-    const std::function<void(std::size_t, std::size_t)>& produce_;
+    const producer& produce_;
     std::mutex lock_;
     std::condition_variable slot_freed_;
     std::condition_variable item_ready_;
@@ -98,11 +99,10 @@ class ordered_run {
     std::exception_ptr failure_;
 };
 
-std::size_t run_alone(std::size_t count, std::size_t slots,
-                      const std::function<void(std::size_t, std::size_t)>& produce,
+std::size_t run_alone(std::size_t count, std::size_t slots, const producer& produce,
                       const std::function<bool(std::size_t, std::size_t)>& consume) {
     for (std::size_t item = 0; item < count; ++item) {
-        produce(item, item % slots);
+        produce(item, item % slots, 0);
         if (!consume(item, item % slots)) return item + 1;
     }
     return count;
@@ -125,7 +125,7 @@ class joined_workers {
         threads_.reserve(wanted);
         for (std::size_t i = 0; i < wanted; ++i) {
             try {
-                threads_.emplace_back([this] { run_.work(); });
+                threads_.emplace_back([this, i] { run_.work(i); });
             } catch (const std::system_error&) {
                 break;
             }
@@ -147,8 +147,7 @@ class joined_workers {
 
 }  // namespace
 
-std::size_t run_ordered(int workers, std::size_t count, std::size_t slots,
-                        const std::function<void(std::size_t item, std::size_t slot)>& produce,
+std::size_t run_ordered(int workers, std::size_t count, std::size_t slots, const producer& produce,
                         const std::function<bool(std::size_t item, std::size_t slot)>& consume) {
     if (count == 0) return 0;
     if (slots == 0) throw std::invalid_argument("run_ordered: no slot for the results");

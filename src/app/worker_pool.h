@@ -5,20 +5,45 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/processors.h"
 
 namespace linkstat {
 
-// Runs produce(item, slot) for items 0..count-1 on `workers` threads, each thread taking the
-// next item from a shared counter, and consume(item, slot) on the calling thread in item order.
+// Runs produce(item, slot, worker) for items 0..count-1 on `workers` threads, each thread taking
+// the next item from a shared counter, and consume(item, slot) on the calling thread in item
+// order. `worker` numbers the thread that produces, from 0 up to workers - 1.
 // Item i uses slot i % slots (slots >= workers) and is produced only after item i - slots has
 // been consumed, so at most `slots` results exist at once. workers <= 1 starts no thread:
 // produce and consume alternate on the calling thread. consume returning false stops the run:
 // no further item is produced and the call returns once every thread has ended. Returns the
 // number of items consumed.
-std::size_t run_ordered(int workers, std::size_t count, std::size_t slots,
-                        const std::function<void(std::size_t item, std::size_t slot)>& produce,
-                        const std::function<bool(std::size_t item, std::size_t slot)>& consume);
+std::size_t run_ordered(
+    int workers, std::size_t count, std::size_t slots,
+    const std::function<void(std::size_t item, std::size_t slot, std::size_t worker)>& produce,
+    const std::function<bool(std::size_t item, std::size_t slot)>& consume);
+
+// Each worker's own `T` (a reader, or anything too large for its stack), made on that worker's
+// first use and freed with this object, so memory grows with the workers and not with the work.
+// Never a thread_local: MinGW's runtime frees a thread's storage before the destructors of its
+// thread_local objects run, which corrupts the heap when a worker ends.
+template <class T>
+class per_worker {
+  public:
+    explicit per_worker(int workers)
+        : objects_(workers > 1 ? static_cast<std::size_t>(workers) : 1) {}
+
+    // The object of `worker`; only that worker's thread may call this while the pool runs.
+    T& of(std::size_t worker) {
+        std::unique_ptr<T>& object = objects_.at(worker);
+        if (!object) object = std::make_unique<T>();
+        return *object;
+    }
+
+  private:
+    std::vector<std::unique_ptr<T>> objects_;
+};
 
 }  // namespace linkstat

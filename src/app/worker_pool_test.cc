@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <set>
@@ -41,6 +42,7 @@ struct observed {
     bool produced_early = false;      // item i produced before item i - slots was consumed
     bool wrong_slot = false;          // a slot other than item % slots was handed out
     bool consumed_elsewhere = false;  // consume ran on a thread other than the caller
+    bool worker_shared = false;       // a worker number out of range, or on two threads at once
     int most_in_flight = 0;
     std::size_t returned = 0;
 };
@@ -54,9 +56,12 @@ observed run_case(const pool_case& c, std::size_t stop_after = SIZE_MAX) {
     std::atomic<bool> early{false};
     std::atomic<bool> wrong{false};
     std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::atomic<int>> busy(static_cast<std::size_t>(std::max(c.workers, 1)));
+    std::atomic<bool> shared{false};
     seen.returned = run_ordered(
         c.workers, c.count, c.slots,
-        [&](std::size_t item, std::size_t slot) {
+        [&](std::size_t item, std::size_t slot, std::size_t worker) {
+            if (worker >= busy.size() || busy[worker]++ != 0) shared = true;
             int now = ++in_flight;
             int before = most.load();
             while (now > before && !most.compare_exchange_weak(before, now)) {
@@ -65,6 +70,7 @@ observed run_case(const pool_case& c, std::size_t stop_after = SIZE_MAX) {
             if (slot != item % c.slots) wrong = true;
             uneven_pause(item);
             slot_item[slot] = item;
+            if (worker < busy.size()) --busy[worker];
         },
         [&](std::size_t item, std::size_t slot) {
             if (std::this_thread::get_id() != caller) seen.consumed_elsewhere = true;
@@ -76,6 +82,7 @@ observed run_case(const pool_case& c, std::size_t stop_after = SIZE_MAX) {
         });
     seen.produced_early = early;
     seen.wrong_slot = wrong;
+    seen.worker_shared = shared;
     seen.most_in_flight = most;
     return seen;
 }
@@ -99,6 +106,7 @@ TEST(RunOrdered, TakesResultsInItemOrderWithinTheSlotsForEveryWorkerCount) {
         EXPECT_FALSE(seen.produced_early);
         EXPECT_FALSE(seen.wrong_slot);
         EXPECT_FALSE(seen.consumed_elsewhere);
+        EXPECT_FALSE(seen.worker_shared);
         EXPECT_LE(seen.most_in_flight, static_cast<int>(c.slots));
     }
 }
@@ -113,7 +121,7 @@ TEST(RunOrdered, StopsProducingWhenConsumeSaysSo) {
         std::size_t consumed = 0;
         std::size_t returned = run_ordered(
             c.workers, c.count, c.slots,
-            [&](std::size_t item, std::size_t) {
+            [&](std::size_t item, std::size_t, std::size_t) {
                 ++produced;
                 std::size_t before = last_produced.load();
                 while (item > before && !last_produced.compare_exchange_weak(before, item)) {
@@ -139,7 +147,7 @@ TEST(RunOrdered, OneWorkerOrNoneAlternatesOnTheCallingThread) {
         bool other_thread = false;
         run_ordered(
             workers, 3, 2,
-            [&](std::size_t item, std::size_t) {
+            [&](std::size_t item, std::size_t, std::size_t) {
                 other_thread |= std::this_thread::get_id() != caller;
                 events.push_back("p" + std::to_string(item));
             },
@@ -159,7 +167,7 @@ TEST(RunOrdered, ProducesOnWorkerThreadsWhenThereAreSeveral) {
     std::set<std::thread::id> producers;
     run_ordered(
         4, 64, 4,
-        [&](std::size_t item, std::size_t) {
+        [&](std::size_t item, std::size_t, std::size_t) {
             uneven_pause(item);
             std::lock_guard guard(lock);
             producers.insert(std::this_thread::get_id());
@@ -176,7 +184,7 @@ TEST(RunOrdered, HandsAWorkersFailureToTheCallerAfterTheThreadsEnd) {
         std::size_t consumed = 0;
         EXPECT_THROW(run_ordered(
                          workers, 100, 4,
-                         [](std::size_t item, std::size_t) {
+                         [](std::size_t item, std::size_t, std::size_t) {
                              if (item == 20) throw std::runtime_error("no");
                          },
                          [&](std::size_t, std::size_t) { return ++consumed > 0; }),
@@ -192,7 +200,7 @@ bool wakes_on_failure() {
     try {
         run_ordered(
             2, 4, 2,
-            [](std::size_t item, std::size_t) {
+            [](std::size_t item, std::size_t, std::size_t) {
                 if (item != 0) return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 throw std::runtime_error("no");
@@ -233,7 +241,7 @@ TEST(RunOrdered, LetsAConsumersFailureThroughOnceTheThreadsEnd) {
     std::atomic<int> running{0};
     EXPECT_THROW(run_ordered(
                      4, 100, 4,
-                     [&](std::size_t, std::size_t) {
+                     [&](std::size_t, std::size_t, std::size_t) {
                          ++running;
                          std::this_thread::sleep_for(std::chrono::microseconds(200));
                          --running;
@@ -244,6 +252,46 @@ TEST(RunOrdered, LetsAConsumersFailureThroughOnceTheThreadsEnd) {
                      }),
                  std::runtime_error);
     EXPECT_EQ(running.load(), 0);
+}
+
+// Each worker's object is its own and lives as long as its per_worker, not as long as a thread:
+// every object made is freed once by the end of each run, on every system (a thread_local's
+// destructor was lost or ran on freed storage when MinGW's workers ended).
+struct tracked {
+    static inline std::atomic<int> live{0};
+    std::atomic<std::size_t> user{SIZE_MAX};
+    unsigned char room[128 * 1024];
+    tracked() { ++live; }
+    ~tracked() { --live; }
+};
+
+TEST(PerWorker, GivesEachWorkerItsOwnObjectAndFreesItWithTheRun) {
+    for (int workers : {1, 4, 8}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        bool crossed = false;
+        for (int round = 0; round < 300 && !crossed; ++round) {
+            {
+                per_worker<tracked> own(workers);
+                std::atomic<bool> cross{false};
+                run_ordered(
+                    workers, 32, 2 * static_cast<std::size_t>(workers),
+                    [&](std::size_t item, std::size_t, std::size_t worker) {
+                        tracked& t = own.of(worker);
+                        std::size_t none = SIZE_MAX;
+                        if (!t.user.compare_exchange_strong(none, item)) cross = true;
+                        std::memset(t.room, static_cast<int>(item), sizeof t.room);
+                        if (t.room[sizeof t.room - 1] != static_cast<unsigned char>(item))
+                            cross = true;
+                        t.user = SIZE_MAX;
+                    },
+                    [](std::size_t, std::size_t) { return true; });
+                crossed = cross;
+            }
+            EXPECT_EQ(tracked::live.load(), 0) << "after round " << round;
+            if (tracked::live.load() != 0) break;
+        }
+        EXPECT_FALSE(crossed) << "two items used one worker's object at once";
+    }
 }
 
 }  // namespace
