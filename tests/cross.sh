@@ -25,6 +25,14 @@ if [[ $arch != windows ]]; then
     exit 0
 fi
 
+# Wine's loader sits at 0x7d000000, and this kernel puts its brk heap anywhere in the gigabyte
+# above it, now and then over 0x7ffe0000, where Wine maps the shared user data: about one start
+# in 5,000 then ends with status 1 and no word ("failed to map the shared user data"). Without
+# address randomisation the heap follows the loader; every process of the stage inherits that.
+if [[ ${LINKSTAT_WINE_FIXED_LAYOUT:-} != 1 ]]; then
+    LINKSTAT_WINE_FIXED_LAYOUT=1 exec setarch "$(uname -m)" -R bash "${BASH_SOURCE[0]}" "$@"
+fi
+
 echo "== tests on Windows under Wine"
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
