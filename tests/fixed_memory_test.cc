@@ -41,10 +41,14 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
                                        << " KiB for 200,000 lines and one of 1,000,000 characters";
     }
 
-    // Eight workers: the smaller log has just more blocks than the workers have slots.
+    // Eight workers: the smaller log has just more blocks than the workers have slots. Under an
+    // emulator the peak holds the emulator's translated code too, which the long line's own
+    // path adds on each thread that runs it: 1.5 to 2.5 MiB more on a busy machine. The
+    // program's own bound holds where it runs natively.
+    const long slack_kib = std::string(LINKSTAT_EMULATOR).empty() ? 1024 : 4096;
     long small_in_blocks = peak_for(numbered_reports(100000), {"-j", "8"});
     long large_in_blocks = peak_for(big, {"-j", "8"});
-    EXPECT_LT(large_in_blocks - small_in_blocks, 1024)
+    EXPECT_LT(large_in_blocks - small_in_blocks, slack_kib)
         << "peak with 8 workers " << small_in_blocks << " KiB for 100,000 lines, "
         << large_in_blocks << " KiB for 200,000 lines and one of 1,000,000 characters";
     // Under an emulator the peak is the emulator's, which keeps more for each thread.
