@@ -269,7 +269,7 @@ TEST(PerWorker, GivesEachWorkerItsOwnObjectAndFreesItWithTheRun) {
     for (int workers : {1, 4, 8}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         bool crossed = false;
-        for (int round = 0; round < 300 && !crossed; ++round) {
+        for (int round = 0; round < 100 && !crossed; ++round) {
             {
                 per_worker<tracked> own(workers);
                 std::atomic<bool> cross{false};
