@@ -29,8 +29,12 @@ fi
 # above it, now and then over 0x7ffe0000, where Wine maps the shared user data: about one start
 # in 5,000 then ends with status 1 and no word ("failed to map the shared user data"). Without
 # address randomisation the heap follows the loader; every process of the stage inherits that.
+# A system that refuses the personality (a container's seccomp filter) runs the stage as it is.
 if [[ ${LINKSTAT_WINE_FIXED_LAYOUT:-} != 1 ]]; then
-    LINKSTAT_WINE_FIXED_LAYOUT=1 exec setarch "$(uname -m)" -R bash "${BASH_SOURCE[0]}" "$@"
+    if setarch "$(uname -m)" -R true 2>/dev/null; then
+        LINKSTAT_WINE_FIXED_LAYOUT=1 exec setarch "$(uname -m)" -R bash "${BASH_SOURCE[0]}" "$@"
+    fi
+    echo "cross.sh: setarch -R refused; Wine's start may fail now and then" >&2
 fi
 
 echo "== tests on Windows under Wine"
