@@ -123,7 +123,9 @@ std::FILE* open_named_log(const char* name, read_failure& why, bool& has_mtime,
                                             : why_log_unopened();
         return nullptr;
     }
-    has_mtime = modified_time(log, mtime);
+    file_state state{};
+    has_mtime = state_of_open(fileno(log), state);
+    mtime = static_cast<std::time_t>(state.modified_s);
     return log;
 }
 

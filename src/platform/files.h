@@ -15,9 +15,6 @@ namespace linkstat {
 // never waits: a FIFO without a peer fails instead.
 std::FILE* open_regular_for_reading(const char* name);
 
-// `name`, a character device, opened for writing as a binary stream, or null. Never waits.
-std::FILE* open_device_for_writing(const char* name);
-
 // Reads up to `n` bytes from where `fd` stands (at `offset` with the second); the count, 0 at
 // the end, -1 on an error. A read that a signal interrupts is made again.
 long long read_next(int fd, void* to, std::size_t n);
@@ -44,16 +41,9 @@ bool state_of_open(int fd, file_state& state);
 // Where `fd` stands, or -1 (with errno set).
 long long position_of(int fd);
 
-// The time of the last change of the open stream `file`, in seconds since 1970; false when it
-// cannot be learnt.
-bool modified_time(std::FILE* file, std::time_t& seconds);
-
 // Makes the folder `name`, or finds one there already; false with `error` (ENOTDIR when
 // something else has the name) when neither.
 bool make_or_find_folder(const char* name, int& error);
-
-// The size of the open file `fd`, or -1 when it cannot be learnt.
-long long file_size(int fd);
 
 // Makes the bytes written to `fd` durable; false when the system says they may not be.
 bool sync_file(int fd);

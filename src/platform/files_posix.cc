@@ -70,10 +70,6 @@ std::FILE* open_regular_for_reading(const char* name) {
     return open_never_waiting(name, O_RDONLY, "rb", true);
 }
 
-std::FILE* open_device_for_writing(const char* name) {
-    return open_never_waiting(name, O_WRONLY | O_NOCTTY | O_CLOEXEC, "wb", false);
-}
-
 long long read_next(int fd, void* to, std::size_t n) {
     for (;;) {
         ssize_t r = read(fd, to, n);
@@ -113,13 +109,6 @@ bool state_of_open(int fd, file_state& state) {
     return true;
 }
 
-bool modified_time(std::FILE* file, std::time_t& seconds) {
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0) return false;
-    seconds = status.st_mtime;
-    return true;
-}
-
 bool make_or_find_folder(const char* name, int& error) {
     if (mkdir(name, 0777) == 0) return true;
     error = errno;
@@ -131,12 +120,6 @@ bool make_or_find_folder(const char* name, int& error) {
 
 long long position_of(int fd) {
     return static_cast<long long>(lseek(fd, 0, SEEK_CUR));
-}
-
-long long file_size(int fd) {
-    struct stat status;
-    if (fstat(fd, &status) != 0) return -1;
-    return static_cast<long long>(status.st_size);
 }
 
 bool sync_file(int fd) {

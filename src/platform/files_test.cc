@@ -20,7 +20,9 @@ using test_support::FarFile;
 TEST_F(FarFile, SizesAndOffsetsPassFourGibibytes) {
     std::FILE* log = open_regular_for_reading(path_.string().c_str());
     ASSERT_NE(log, nullptr);
-    EXPECT_EQ(file_size(fileno(log)), static_cast<long long>(far_offset + tail.size()));
+    file_state state{};
+    ASSERT_TRUE(state_of_open(fileno(log), state));
+    EXPECT_EQ(state.size, static_cast<long long>(far_offset + tail.size()));
     char bytes[8] = {};
     EXPECT_EQ(read_at(fileno(log), bytes, 7, far_offset + 9), 7);
     EXPECT_EQ(std::string(bytes, 6), "DL1ABC");

@@ -76,12 +76,6 @@ std::FILE* open_regular_for_reading(const char* name) {
     return win32::stream_of_handle(h, _O_RDONLY, "rb");
 }
 
-std::FILE* open_device_for_writing(const char* name) {
-    HANDLE h = open_existing(name, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL);
-    if (h == INVALID_HANDLE_VALUE) return nullptr;
-    return win32::stream_of_handle(h, _O_WRONLY, "wb");
-}
-
 long long read_next(int fd, void* to, std::size_t n) {
     return _read(fd, to, static_cast<unsigned>(n > INT_MAX ? INT_MAX : n));
 }
@@ -154,13 +148,6 @@ bool state_of_open(int fd, file_state& state) {
     return true;
 }
 
-bool modified_time(std::FILE* file, std::time_t& seconds) {
-    FILETIME written;
-    if (!GetFileTime(win32::handle_of(_fileno(file)), nullptr, nullptr, &written)) return false;
-    seconds = static_cast<std::time_t>(unix_ticks(written) / 10000000);
-    return true;
-}
-
 bool make_or_find_folder(const char* name, int& error) {
     std::wstring wide;
     if (!win32::wide_name(name, wide)) {
@@ -185,12 +172,6 @@ bool make_or_find_folder(const char* name, int& error) {
 
 long long position_of(int fd) {
     return _lseeki64(fd, 0, SEEK_CUR);
-}
-
-long long file_size(int fd) {
-    struct _stat64 status;
-    if (_fstat64(fd, &status) != 0) return -1;
-    return static_cast<long long>(status.st_size);
 }
 
 bool sync_file(int fd) {

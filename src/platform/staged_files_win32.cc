@@ -112,7 +112,8 @@ std::FILE* stage_file(staged_file& file, const char* name) {
         HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, win32::share_all, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return refuse_last_error(file);
-        return win32::stream_of_handle(h, _O_WRONLY, "wb");
+        std::FILE* device = win32::stream_of_handle(h, _O_WRONLY, "wb");
+        return device ? device : refuse(file, errno ? errno : EMFILE);
     }
     if (type != FILE_TYPE_DISK) return refuse(file, EINVAL, not_a_file_rule);
     if (attributes & FILE_ATTRIBUTE_READONLY) return refuse(file, EACCES, read_only_rule);
