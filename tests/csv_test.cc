@@ -949,6 +949,38 @@ TEST(Site, APageNameIsALinkThatNoNameCanTurnIntoAnotherAddress) {
     }
 }
 
+// A numbered page's name may be another log's own ("x-2.html" for the second "x" and for "x-2"),
+// and names that differ only in letter case are one file where the folder ignores case: each
+// log still gets a page of its own, and the index links each to its own page.
+TEST(Site, EveryLogGetsAPageOfItsOwnWhateverTheNamesAround) {
+    struct test_case {
+        std::vector<std::string> logs, pages;
+    };
+    const std::vector<test_case> cases = {
+        {{"a/x", "b/x", "x-2"}, {"x.html", "x-2.html", "x-2-2.html"}},
+        {{"x-2", "a/x", "b/x"}, {"x-2.html", "x.html", "x-3.html"}},
+        {{"LOG", "log"}, {"LOG.html", "log-2.html"}},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.logs.front() + " first");
+        scratch_dir dir;
+        std::vector<std::string> args = {"--site", "site"};
+        for (const std::string& name : c.logs) {
+            fs::create_directories(dir.at(name).parent_path());
+            write_file(dir.at(name), small_log(40, 0) + name);  // none is passed over
+            args.push_back(name);
+        }
+        run_result run = run_linkstat(dir, "", args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string index = read_file(dir.at("site/index.html"));
+        for (std::size_t i = 0; i < c.logs.size(); ++i) {
+            SCOPED_TRACE(c.logs[i]);
+            EXPECT_NE(read_file(dir.at("site/" + c.pages[i])).find(c.logs[i]), std::string::npos);
+            EXPECT_NE(index.find("<a href=\"" + c.pages[i] + "\">"), std::string::npos);
+        }
+    }
+}
+
 TEST(Site, MyPeriodAndTheDateRuleHoldAsInTheTable) {
     site_fixture f;
     touch(f.dir.at("copy.log"), "2026-12-03 12:00:00");

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,17 +65,32 @@ struct site_run {
     int status = 0;
 };
 
-// The page numbers: the Nth distinct path of one own name is the Nth page of that name.
+// A page's name as a folder that ignores letter case sees it, so that a site copied to one
+// keeps every page.
+std::string folded(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+// The page numbers: the Nth distinct path of one own name is the Nth page of that name, unless
+// that page's name is taken already (by a log named "x-2", or by one that differs only in
+// letter case): then the next number whose name is free.
 void number_pages(site_run& run) {
-    std::map<std::string, std::vector<std::string>> paths_of;
+    std::map<std::string, std::uint32_t> page_of_path;
+    std::map<std::string, std::uint32_t> last_of_name;
+    std::set<std::string> taken;
     for (std::size_t i = 0; i < run.opts.logs.size(); ++i) {
         const char* log = run.opts.logs[i];
-        std::vector<std::string>& paths = paths_of[std::string(own_name(log))];
-        std::uint32_t number = 0;
-        while (number < paths.size() && paths[number] != log)
-            ++number;
-        if (number == paths.size()) paths.emplace_back(log);
-        run.records[i].page = number + 1;
+        auto seen = page_of_path.find(log);
+        if (seen == page_of_path.end()) {
+            std::uint32_t& last = last_of_name[std::string(own_name(log))];
+            do
+                ++last;
+            while (!taken.insert(folded(site_page_name(log, last))).second);
+            seen = page_of_path.emplace(log, last).first;
+        }
+        run.records[i].page = seen->second;
     }
 }
 

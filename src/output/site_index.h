@@ -32,8 +32,8 @@ struct session_record {
     std::uint64_t digest;  // of the log's bytes
 };
 
-// A session page's file name in the site's folder: the log's own name, "-N" for the Nth of that
-// own name, and ".html".
+// A session page's file name in the site's folder: the log's own name, "-N" for page N of that
+// own name (the Nth, or the next whose name is free), and ".html".
 std::string site_page_name(std::string_view log, std::uint32_t page);
 
 struct site_index_inputs {
