@@ -28,6 +28,7 @@
 #include "output/report_page.h"
 #include "output/site_index.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace linkstat {
 namespace {
@@ -54,7 +55,7 @@ struct site_slot {
 struct site_run {
     const options& opts;
     std::FILE* errors;
-    std::string folder{};  // with its trailing '/'
+    std::string folder{};  // with a trailing separator
     char run_date[80]{};
     link_stations start{};
     std::vector<session_record> records{};
@@ -275,7 +276,7 @@ int run_site(const options& opts, std::FILE* errors) {
     if (!make_folder(opts.site_dir, errors)) return 1;
     site_run run{opts, errors};
     run.folder = opts.site_dir;
-    if (run.folder.back() != '/') run.folder += '/';
+    if (!ends_directory(run.folder.back())) run.folder += '/';
     stamp_summary_date(run.run_date, sizeof run.run_date);
     run.start = starting_stations(opts.my_call);
     std::size_t count = opts.logs.size();
