@@ -16,8 +16,6 @@
 namespace linkstat {
 namespace {
 
-constexpr const char* status_names[] = {"ok", "not enough data", "cannot open", "cannot read"};
-
 constexpr const char* head_columns[] = {"log",   "end",  "call",      "reports",
                                         "first", "last", "duration_s"};
 constexpr const char* tail_columns[] = {"ecc_exceeded", "max_tput", "max_snr"};
@@ -276,7 +274,7 @@ void write_table_rows(text_sink& out, std::string_view log, const log_table_fact
             counted_fields(row, facts, end);
         else
             empty_fields(row);
-        row.field(status_names[static_cast<int>(facts.status)]);
+        row.field(log_status_names[static_cast<int>(facts.status)]);
         days_field(row, counted, facts.times[end]);
         date_fields(row, facts.date);
         row.end();

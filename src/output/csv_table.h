@@ -18,6 +18,10 @@ namespace linkstat {
 // How far the reading of one log got.
 enum class log_status { ok, not_enough_data, cannot_open, cannot_read };
 
+// Each status as the table, JSON Lines and the site index name it, in the enum's order.
+inline constexpr const char* log_status_names[] = {"ok", "not enough data", "cannot open",
+                                                   "cannot read"};
+
 // What the table shows of one log. Only `status` is read for a log that could not be opened
 // or read, and the estimates only for an ok one.
 struct log_table_facts {

@@ -201,7 +201,6 @@ void write_header(text_sink& out, const site_view& v) {
     put(out, "</dd>\n</dl>\n</header>\n");
 }
 
-constexpr const char* status_texts[] = {"ok", "not enough data", "cannot open", "cannot read"};
 constexpr const char* date_source_texts[] = {"none", "file name", "modification time"};
 
 // The quantities whose means the sessions table shows, each for both ends.
@@ -267,9 +266,9 @@ void write_session_row(text_sink& out, const site_view& v, std::size_t i) {
         if (counted(r)) put_number(out, r.totals[end].no_XX);
     }
     put(out, "<td>");
-    put(out, status_texts[static_cast<int>(r.status)]);
+    put(out, log_status_names[static_cast<int>(r.status)]);
     put(out, "<td>");
-    write_html_text(out, as_utf8(v.in.logs[i]));
+    write_html_text(out, v.in.logs[i]);
     put(out, "</tr>\n");
 }
 
@@ -321,9 +320,9 @@ void write_passed_over(text_sink& out, const site_view& v) {
             put(out, "; ");
         any = true;
         put(out, "<span class=\"log\">");
-        write_html_text(out, as_utf8(v.in.logs[i]));
+        write_html_text(out, v.in.logs[i]);
         put(out, "</span> (as <span class=\"log\">");
-        write_html_text(out, as_utf8(v.in.logs[r.same_as]));
+        write_html_text(out, v.in.logs[r.same_as]);
         put(out, "</span>)");
     }
     if (any) put(out, ".</p>\n");
