@@ -6,6 +6,25 @@
 #include "output/report_assets.h"
 
 namespace linkstat {
+namespace {
+
+// uPlot's piece, the pages' common one and the page's own, each in an element `tag` of its own;
+// uPlot's files end without a line end.
+void write_three_elements(text_sink& out, std::string_view tag, std::string_view uplot,
+                          std::string_view common, std::string_view own) {
+    for (std::string_view part : {uplot, common, own}) {
+        sink_write(out, "<");
+        sink_write(out, tag);
+        sink_write(out, ">\n");
+        sink_write(out, part);
+        if (part.data() == uplot.data()) sink_write(out, "\n");
+        sink_write(out, "</");
+        sink_write(out, tag);
+        sink_write(out, ">\n");
+    }
+}
+
+}  // namespace
 
 void write_page_head(text_sink& out, std::string_view title, std::string_view outside,
                      std::string_view own_style) {
@@ -19,23 +38,13 @@ void write_page_head(text_sink& out, std::string_view title, std::string_view ou
     write_html_text(out, outside);
     sink_write(out, "</title>\n<!-- The charts are drawn by uPlot:\n");
     sink_write(out, uplot_license());
-    sink_write(out, "-->\n<style>\n");
-    sink_write(out, uplot_style());
-    sink_write(out, "\n</style>\n<style>\n");
-    sink_write(out, common_style());
-    sink_write(out, "</style>\n<style>\n");
-    sink_write(out, own_style);
-    sink_write(out, "</style>\n</head>\n");
+    sink_write(out, "-->\n");
+    write_three_elements(out, "style", uplot_style(), common_style(), own_style);
+    sink_write(out, "</head>\n");
 }
 
 void write_page_scripts(text_sink& out, std::string_view own_script) {
-    sink_write(out, "<script>\n");
-    sink_write(out, uplot_script());
-    sink_write(out, "\n</script>\n<script>\n");
-    sink_write(out, common_script());
-    sink_write(out, "</script>\n<script>\n");
-    sink_write(out, own_script);
-    sink_write(out, "</script>\n");
+    write_three_elements(out, "script", uplot_script(), common_script(), own_script);
 }
 
 void put_two_digits(text_sink& out, std::int64_t n) {
