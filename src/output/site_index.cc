@@ -41,7 +41,8 @@ bool counted(const session_record& r) {
 }
 
 // The session on one time line: its first and last report, in seconds from its first day's
-// midnight, as the session page's own rule puts the ends on it.
+// midnight. Either end may begin after midnight (with --my the MY end need not report first),
+// where the session page and the plots move only the far end.
 struct session_span {
     bool any;
     std::int64_t first, last;
