@@ -230,24 +230,6 @@ const std::vector<std::string>& table_columns() {
     return columns;
 }
 
-void write_json_string(text_sink& out, std::string_view text) {
-    sink_write(out, "\"");
-    for (char c : as_utf8(text)) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            char escaped[] = {'\\', c};
-            sink_write_bytes(out, escaped, 2);
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            sink_write_bytes(out, escaped, 6);
-        } else {
-            sink_write_bytes(out, &c, 1);
-        }
-    }
-    sink_write(out, "\"");
-}
-
 void write_csv_header(text_sink& out) {
     row_writer row(out);
     for (const std::string& column : table_columns())

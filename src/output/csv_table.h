@@ -46,10 +46,6 @@ void write_csv_header(text_sink& out);
 // The table's column names, in their order: the header's, and the keys of each JSON row.
 const std::vector<std::string>& table_columns();
 
-// Text as a JSON string: UTF-8 as it stands, other bytes as Latin-1, quote, backslash and
-// control bytes escaped.
-void write_json_string(text_sink& out, std::string_view text);
-
 // The midnights that one end's times passed, by the plots' day rule (0 without a counted time).
 int end_days_crossed(const data_file_times& times);
 

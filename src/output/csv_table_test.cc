@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostile_names.h"
+#include "output/html_text.h"
 #include "unit_support.h"
 
 namespace linkstat {
@@ -125,8 +126,7 @@ TEST(CsvTable, JsonStringsAreValidUtf8WithTheirSpecialBytesEscaped) {
     const std::pair<std::string, std::string> cases[] = {
         {"a.log", "\"a.log\""},
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
-        {std::string("t\tn\nr\r\x01\x1f\x7f"),
-         "\"t\\u0009n\\u000ar\\u000d\\u0001\\u001f\x7f\""},
+        {std::string("t\tn\nr\r\x01\x1f\x7f"), "\"t\\u0009n\\u000ar\\u000d\\u0001\\u001f\x7f\""},
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""},      // UTF-8 as it stands
         {"\xe9t\xe9", "\"\xc3\xa9t\xc3\xa9\""},  // other bytes as Latin-1
         {"=1+1", "\"=1+1\""},                    // no spreadsheet quote

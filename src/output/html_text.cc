@@ -60,6 +60,24 @@ void write_hex_escape(text_sink& out, std::uint32_t c) {
     sink_write(out, std::string_view(text, sizeof text));
 }
 
+// `text` as a JSON string; in a script also with the characters that could end its element or
+// its line escaped.
+void write_quoted(text_sink& out, std::string_view text, bool in_script) {
+    sink_write(out, "\"");
+    for_each_code_point(as_utf8(text), [&](std::uint32_t c, std::string_view bytes) {
+        bool for_script = c == 0x7f || c == '<' || c == '>' || c == '&' || c == '\'' ||
+                          c == 0x2028 || c == 0x2029;
+        if (c == '"' || c == '\\') {
+            sink_write(out, c == '"' ? "\\\"" : "\\\\");
+        } else if (c < 0x20 || (in_script && for_script)) {
+            write_hex_escape(out, c);
+        } else {
+            sink_write(out, bytes);
+        }
+    });
+    sink_write(out, "\"");
+}
+
 // The characters that HTML text may not hold as they are, with what stands for each.
 struct html_entity {
     char character;
@@ -99,19 +117,12 @@ void write_html_text(text_sink& out, std::string_view text) {
     });
 }
 
+void write_json_string(text_sink& out, std::string_view text) {
+    write_quoted(out, text, false);
+}
+
 void write_script_string(text_sink& out, std::string_view text) {
-    sink_write(out, "\"");
-    for_each_code_point(as_utf8(text), [&](std::uint32_t c, std::string_view bytes) {
-        if (c == '"' || c == '\\') {
-            sink_write(out, c == '"' ? "\\\"" : "\\\\");
-        } else if (is_control_byte(c) || c == '<' || c == '>' || c == '&' || c == '\'' ||
-                   c == 0x2028 || c == 0x2029) {
-            write_hex_escape(out, c);
-        } else {
-            sink_write(out, bytes);
-        }
-    });
-    sink_write(out, "\"");
+    write_quoted(out, text, true);
 }
 
 }  // namespace linkstat

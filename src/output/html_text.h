@@ -17,8 +17,12 @@ std::string as_utf8(std::string_view text);
 // control character as U+FFFD.
 void write_html_text(text_sink& out, std::string_view text);
 
-// The text as a quoted string inside a script element: besides JSON's own escapes, < > & ' and
-// U+2028, U+2029 as \u escapes, so that neither "</script" nor "<!--" can appear.
+// Text as a JSON string: UTF-8 as it stands, other bytes as Latin-1, quote, backslash and
+// control bytes escaped.
+void write_json_string(text_sink& out, std::string_view text);
+
+// The text as a quoted string inside a script element: besides JSON's own escapes, DEL, < > & '
+// and U+2028, U+2029 as \u escapes, so that neither "</script" nor "<!--" can appear.
 void write_script_string(text_sink& out, std::string_view text);
 
 }  // namespace linkstat
