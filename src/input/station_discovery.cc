@@ -28,9 +28,9 @@ int note_link_station(link_stations& stations, const status_record& record) {
     while (end < link_end_count && stations.call_found[end])
         ++end;
     if (end == link_end_count) return end;
-    if (stations.my_given && same_padded(pad_field(record.fields[secondstr]), stations.call[MY]))
-        return link_end_count;
-    stations.call[end] = pad_field(record.fields[secondstr]);
+    padded_field call = pad_field(record.fields[secondstr]);
+    if (stations.my_given && same_padded(call, stations.call[MY])) return link_end_count;
+    stations.call[end] = call;
     stations.call_found[end] = true;
     return end;
 }
