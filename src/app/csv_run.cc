@@ -185,10 +185,7 @@ bool log_in_period(const options& o, const log_table_facts& facts) {
 int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     const std::vector<const char*>& logs = opts.logs;
     std::size_t count = logs.size();
-    std::size_t workers =
-        static_cast<std::size_t>(opts.jobs > 0 ? opts.jobs : available_processors());
-    if (workers > count) workers = count;
-    if (workers == 0) workers = 1;
+    std::size_t workers = pool_workers(opts.jobs, count);
     std::size_t slots = 4 * workers;
     std::vector<log_slot> in_flight(slots);
     per_worker<status_reader> readers(static_cast<int>(workers));

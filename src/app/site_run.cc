@@ -283,13 +283,10 @@ int run_site(const options& opts, std::FILE* errors) {
     run.records.resize(count);
     run.shown.reset(new bool[count]());
     number_pages(run);
-    std::size_t workers =
-        static_cast<std::size_t>(opts.jobs > 0 ? opts.jobs : available_processors());
+    std::size_t workers = pool_workers(opts.jobs, count);
     // Every page in flight holds a staged temporary, and the index one more.
     std::size_t slots = std::min<std::size_t>(4 * workers, max_staged_outputs - 1);
     if (workers > slots) workers = slots;
-    if (workers > count) workers = count;
-    if (workers == 0) workers = 1;
     run.slots.resize(slots);
     per_worker<page_work> work(static_cast<int>(workers));
     guard_staged_outputs();

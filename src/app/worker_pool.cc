@@ -147,6 +147,12 @@ class joined_workers {
 
 }  // namespace
 
+std::size_t pool_workers(int jobs, std::size_t count) {
+    std::size_t workers = static_cast<std::size_t>(jobs > 0 ? jobs : available_processors());
+    if (workers > count) workers = count;
+    return workers == 0 ? 1 : workers;
+}
+
 std::size_t run_ordered(int workers, std::size_t count, std::size_t slots, const producer& produce,
                         const std::function<bool(std::size_t item, std::size_t slot)>& consume) {
     if (count == 0) return 0;

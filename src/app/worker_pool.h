@@ -25,6 +25,10 @@ std::size_t run_ordered(
     const std::function<void(std::size_t item, std::size_t slot, std::size_t worker)>& produce,
     const std::function<bool(std::size_t item, std::size_t slot)>& consume);
 
+// The workers for `count` items when `jobs` are asked for (0: one per processor): no more than
+// the items, and at least one.
+std::size_t pool_workers(int jobs, std::size_t count);
+
 // Each worker's own `T` (a reader, or anything too large for its stack), made on that worker's
 // first use and freed with this object, so memory grows with the workers and not with the work.
 // Never a thread_local: MinGW's runtime frees a thread's storage before the destructors of its
