@@ -173,13 +173,11 @@ void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& 
         facts.status = log_status::ok;
 }
 
-bool log_in_period(const options& o, const log_table_facts& facts) {
-    if (facts.status == log_status::cannot_open || facts.status == log_status::cannot_read)
-        return true;
+bool log_in_period(const options& o, log_status status, const session_date& date) {
+    if (log_failed(status)) return true;
     if (!o.since_given && !o.until_given) return true;
-    if (facts.date.source == date_source::none) return false;
-    return (!o.since_given || facts.date.day >= o.since) &&
-           (!o.until_given || facts.date.day <= o.until);
+    if (date.source == date_source::none) return false;
+    return (!o.since_given || date.day >= o.since) && (!o.until_given || date.day <= o.until);
 }
 
 int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
@@ -209,12 +207,13 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
         [&](std::size_t item, std::size_t slot) {
             log_table_facts& log = in_flight[slot].facts;
             log.date = date_session(logs[item], in_flight[slot].has_mtime, in_flight[slot].mtime,
-                                    days_crossed(log));
-            if (log.status == log_status::cannot_open || log.status == log_status::cannot_read) {
+                                    days_crossed(log.times));
+            if (log_failed(log.status)) {
                 report_failed_log(errors, logs[item], log.status, in_flight[slot].why);
                 status = 1;
             }
-            if (log_in_period(opts, log)) write_table_rows(*table, logs[item], log, opts.json);
+            if (log_in_period(opts, log.status, log.date))
+                write_table_rows(*table, logs[item], log, opts.json);
             return !table->failed;
         });
     if (!sink_flush(*table)) {

@@ -25,7 +25,6 @@ struct log_extras {
 // (cleared, or with the MY call given), and fills what the table shows of it: ok,
 // not_enough_data or cannot_read, and with `extras` those too and the digest of the log's bytes
 // in reader.source.digest. The date is left for the caller.
-
 void read_log_facts(status_reader& reader, std::FILE* log, const link_stations& start,
                     log_table_facts& facts, const log_extras* extras = nullptr);
 
@@ -37,10 +36,10 @@ std::FILE* open_named_log(const char* name, read_failure& why, bool& has_mtime, 
 void report_failed_log(std::FILE* errors, const char* name, log_status status,
                        const read_failure& why);
 
-// Whether a log of these facts belongs to the period that `o` asks for: a log that could not
-// be opened or read always does, so that its failure is seen; an undated one only without a
-// period.
-bool log_in_period(const options& o, const log_table_facts& facts);
+// Whether a log of this status and date belongs to the period that `o` asks for: a log that
+// could not be opened or read always does, so that its failure is seen; an undated one only
+// without a period.
+bool log_in_period(const options& o, log_status status, const session_date& date);
 
 // Writes the table of the logs of `o` on `out` with its workers (0 or less: one per processor
 // this process may use); "-" is standard input. Messages go to `errors`. Returns 1 when a log

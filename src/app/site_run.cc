@@ -225,16 +225,10 @@ void settle_page(site_run& run, std::size_t item, site_slot& slot, bool wanted) 
 
 bool take_session(site_run& run, std::size_t item, site_slot& slot) {
     session_record& record = run.records[item];
-    log_table_facts dating;
-    dating.status = record.status;
-    dating.times[MY] = record.times[MY];
-    dating.times[HS] = record.times[HS];
     record.date =
-        date_session(run.opts.logs[item], slot.has_mtime, slot.mtime, days_crossed(dating));
-    dating.date = record.date;
+        date_session(run.opts.logs[item], slot.has_mtime, slot.mtime, days_crossed(record.times));
     record.same_as = no_log;
-    bool failed =
-        record.status == log_status::cannot_open || record.status == log_status::cannot_read;
+    bool failed = log_failed(record.status);
     if (failed) {
         report_failed_log(run.errors, run.opts.logs[item], record.status, slot.why);
         run.status = 1;
@@ -243,7 +237,7 @@ bool take_session(site_run& run, std::size_t item, site_slot& slot) {
         if (record.same_as == no_log)
             run.by_digest.emplace(record.digest, static_cast<std::uint32_t>(item));
     }
-    run.shown[item] = log_in_period(run.opts, dating);
+    run.shown[item] = log_in_period(run.opts, record.status, record.date);
     settle_page(run, item, slot, !failed && run.shown[item] && record.same_as == no_log);
     return true;
 }

@@ -199,10 +199,10 @@ int end_days_crossed(const data_file_times& times) {
     return times.any_counted ? static_cast<int>(times.latest / seconds_per_day) : 0;
 }
 
-int days_crossed(const log_table_facts& facts) {
+int days_crossed(const data_file_times times[link_end_count]) {
     int days = 0;
-    for (const data_file_times& times : facts.times)
-        days = std::max(days, end_days_crossed(times));
+    for (int end = MY; end < link_end_count; ++end)
+        days = std::max(days, end_days_crossed(times[end]));
     return days;
 }
 

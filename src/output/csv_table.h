@@ -18,6 +18,11 @@ namespace linkstat {
 // How far the reading of one log got.
 enum class log_status { ok, not_enough_data, cannot_open, cannot_read };
 
+// Whether the log could not be opened or read: a failure of the run, always shown.
+constexpr bool log_failed(log_status status) {
+    return status == log_status::cannot_open || status == log_status::cannot_read;
+}
+
 // Each status as the table, JSON Lines and the site index name it, in the enum's order.
 inline constexpr const char* log_status_names[] = {"ok", "not enough data", "cannot open",
                                                    "cannot read"};
@@ -50,7 +55,7 @@ const std::vector<std::string>& table_columns();
 int end_days_crossed(const data_file_times& times);
 
 // The midnights that the log's times passed: the most of either end's.
-int days_crossed(const log_table_facts& facts);
+int days_crossed(const data_file_times times[link_end_count]);
 
 // The MY row, then the HS row, of the log named `log` (a sink without CR LF translation).
 void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts& facts);
