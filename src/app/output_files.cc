@@ -87,7 +87,7 @@ std::string output_file_name(int index, std::string_view fname0) {
 }
 
 std::FILE* open_output_file(staged_output& slot, const std::string& name) {
-    std::FILE* file = stage_output(slot, name.c_str());
+    std::FILE* file = stage_file(slot, name.c_str());
     if (!file) return nullptr;
     // Only sinks write here, in whole buffers: a stdio buffer too would split each one in two.
     std::setvbuf(file, nullptr, _IONBF, 0);

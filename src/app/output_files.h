@@ -62,7 +62,7 @@ std::string base_name(std::string_view fname0);
 std::string output_file_name(int index, std::string_view fname0);
 
 // Output `name` opened for writing through `slot`, or null with nothing changed (see
-// stage_output). Never waits.
+// stage_file). Never waits.
 std::FILE* open_output_file(staged_output& slot, const std::string& name);
 
 // The console message when output `index` cannot be opened, without a line end.

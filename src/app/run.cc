@@ -158,7 +158,7 @@ int finish_run(run_state& run, int status) {
     } else if (!commit_outputs(run)) {
         status = 1;
     }
-    release_staged_outputs();
+    release_interrupts();
     if (run.input) std::fclose(run.input);
     return status;
 }
@@ -196,8 +196,8 @@ bool open_outputs(run_state& run) {
         return false;
     }
     // One hold for every output's staging: the signal mask is changed once, not per temporary.
-    ending_signals_held held;
-    guard_staged_outputs();
+    interrupts_held held;
+    guard_interrupts();
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, run.opts->optional_outputs)) continue;
         std::FILE* file = open_output_file(run.staged[i], run.output_names[i]);
@@ -301,7 +301,7 @@ void end_out_of_memory() {
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));
     // Every staged file of the process, the site's pages in flight on other threads too.
-    remove_staged_temporaries();
+    remove_watched_temporaries();
     run_state* run = staged_run;
     write_failure(run ? run->errors : stderr, failure::out_of_memory);
     std::_Exit(1);

@@ -124,7 +124,7 @@ void keep_record(session_record& record, const page_work& work, const status_rea
 
 void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
     std::string name = page_path(run, item);
-    std::FILE* file = stage_output(slot.page, name.c_str());
+    std::FILE* file = stage_file(slot.page, name.c_str());
     if (!file) {
         slot.page_failed = true;
         return;
@@ -245,7 +245,7 @@ bool take_session(site_run& run, std::size_t item, site_slot& slot) {
 void write_index(site_run& run) {
     std::string name = run.folder + "index.html";
     staged_output index;
-    std::FILE* file = stage_output(index, name.c_str());
+    std::FILE* file = stage_file(index, name.c_str());
     if (!file) {
         report_unwritten(run, index, name);
         return;
@@ -283,7 +283,7 @@ int run_site(const options& opts, std::FILE* errors) {
     if (workers > slots) workers = slots;
     run.slots.resize(slots);
     per_worker<page_work> work(static_cast<int>(workers));
-    guard_staged_outputs();
+    guard_interrupts();
     run_ordered(
         static_cast<int>(workers), count, slots,
         [&](std::size_t item, std::size_t slot, std::size_t worker) {
@@ -293,7 +293,7 @@ int run_site(const options& opts, std::FILE* errors) {
             return take_session(run, item, run.slots[slot]);
         });
     write_index(run);
-    release_staged_outputs();
+    release_interrupts();
     return run.status;
 }
 

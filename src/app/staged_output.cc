@@ -19,13 +19,6 @@ bool syncs_on_close(const staged_output& output) {
 
 }  // namespace
 
-std::FILE* stage_output(staged_output& output, const char* name) {
-    std::FILE* file = stage_file(output, name);
-    output.synced = false;
-    output.sync_error = 0;
-    return file;
-}
-
 void sync_staged_set(staged_output* const outputs[], text_sink* const sinks[], int count) {
     int waiting[max_staged_outputs];
     int n = 0;
@@ -68,18 +61,6 @@ bool close_staged(staged_output& output, text_sink& sink) {
         good = false;
     }
     return good;
-}
-
-void guard_staged_outputs() {
-    guard_interrupts();
-}
-
-void remove_staged_temporaries() {
-    remove_watched_temporaries();
-}
-
-void release_staged_outputs() {
-    release_interrupts();
 }
 
 }  // namespace linkstat

@@ -16,15 +16,9 @@ namespace linkstat {
 // them.
 inline constexpr int max_staged_outputs = max_watched_temporaries;
 
+// An output is a staged file: staged with stage_file, between guard_interrupts (which catches
+// every interrupt that would end the run, unless it is ignored) and release_interrupts.
 using staged_output = staged_file;
-
-// Holds the ending interrupts for as long as it lives; nested holds change the signal mask only
-// at the outermost, so that staging every output under one hold takes the mask once.
-using ending_signals_held = interrupts_held;
-
-// Output `name` opened for writing, or null with nothing changed and `error` (and `rule`) set:
-// see stage_file.
-std::FILE* stage_output(staged_output& output, const char* name);
 
 // Flushes each sink and makes every temporary that replaces a file durable, all together: their
 // writes to the disk start at once, then their syncs run side by side on threads of their own,
@@ -36,18 +30,5 @@ void sync_staged_set(staged_output* const outputs[], text_sink* const sinks[], i
 // made durable first, unless sync_staged_set did it. False when any write of the sink, the flush,
 // the sync or the close failed.
 bool close_staged(staged_output& output, text_sink& sink);
-
-// Catches every interrupt that would end the run (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
-// SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL; on Windows the console's), unless it
-// is ignored, so that it removes every temporary of a staged output and then ends the process as
-// it would have.
-void guard_staged_outputs();
-
-// Removes every temporary of a staged output at once, as an ending signal does, for a run that
-// must end now whatever its threads are doing (memory ran out).
-void remove_staged_temporaries();
-
-// Puts back what guard_staged_outputs changed and forgets the outputs.
-void release_staged_outputs();
 
 }  // namespace linkstat

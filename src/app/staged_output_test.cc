@@ -31,7 +31,7 @@ class StagedOutputTest : public testing::Test {
         sink_ = std::make_unique<text_sink>();
     }
     void TearDown() override {
-        release_staged_outputs();
+        release_interrupts();
         std::error_code error;
         fs::remove_all(dir_, error);
     }
@@ -57,7 +57,7 @@ class StagedOutputTest : public testing::Test {
 
     // Stages `name`, writes `text` through a sink and closes it; false when staging failed.
     bool write_staged(staged_output& output, const std::string& name, const std::string& text) {
-        std::FILE* file = stage_output(output, at(name).c_str());
+        std::FILE* file = stage_file(output, at(name).c_str());
         if (!file) return false;
         open_sink(*sink_, file, false);
         sink_write(*sink_, text);

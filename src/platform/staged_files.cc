@@ -8,6 +8,16 @@
 
 namespace linkstat {
 
+void clear_staged(staged_file& file) {
+    file.folder = -1;
+    file.temporary[0] = '\0';
+    file.replaces = false;
+    file.error = 0;
+    file.rule = nullptr;
+    file.synced = false;
+    file.sync_error = 0;
+}
+
 void unique_letters(char* into) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     // The site's workers stage pages at once.

@@ -30,12 +30,12 @@ struct staged_file {
     int sync_error;                  // the errno of that sync when it failed, or 0
 };
 
-// File `name` opened for writing as a binary stream, or null with nothing changed and `error`
-// (and `rule`) set. A regular file or a free name gets a new temporary in the same folder, with
-// the owner, group and permission bits of the file it replaces where the system has them and
-// the run may give them (never set-user-ID, set-group-ID or sticky; a new one 0666 less the
-// umask). A character device is written directly. Anything else (a folder, a FIFO, a socket),
-// a file that its owner made read-only or that we may not write (on Windows also one that
+// File `name` opened for writing as a binary stream into `file`, or null with nothing changed
+// on disk and `error` (and `rule`) set. A regular file or a free name gets a new temporary in the
+// same folder, with the owner, group and permission bits of the file it replaces where the system
+// has them and the run may give them (never set-user-ID, set-group-ID or sticky; a new one 0666
+// less the umask). A character device is written directly. Anything else (a folder, a FIFO, a
+// socket), a file that its owner made read-only or that we may not write (on Windows also one that
 // another program holds), and a folder where no temporary can be made fail.
 std::FILE* stage_file(staged_file& file, const char* name);
 
@@ -59,6 +59,10 @@ int commit_staged_set(staged_file* const files[], int count);
 // The identity of the file that output `name` leads to, found as stage_file walks it; unknown
 // with `rule` set when a rule refuses the walk.
 identity_found identity_of_output(const char* name, file_identity& identity, const char*& rule);
+
+// For the systems' sides: forgets what an earlier staging left in `file` (no folder, temporary,
+// error or sync), before stage_file fills it.
+void clear_staged(staged_file& file);
 
 // For the systems' sides: a number that tells this process from the others running now, and
 // the six letters of a temporary's name that no other run is likely to pick at the same moment.

@@ -170,11 +170,7 @@ class folder_locks {
 }  // namespace
 
 std::FILE* stage_file(staged_file& output, const char* name) {
-    output.folder = -1;
-    output.temporary[0] = '\0';
-    output.replaces = false;
-    output.error = 0;
-    output.rule = nullptr;
+    clear_staged(output);
     output_place place;
     if (!find_output_place(place, name)) return refuse(output, place.error, place.rule);
     output.folder = place.folder;

@@ -92,11 +92,7 @@ unsigned long long process_number() {
 }
 
 std::FILE* stage_file(staged_file& file, const char* name) {
-    file.folder = -1;
-    file.temporary[0] = '\0';
-    file.replaces = false;
-    file.error = 0;
-    file.rule = nullptr;
+    clear_staged(file);
     std::size_t n = std::strlen(name);
     if (n >= max_path_bytes) return refuse(file, ENAMETOOLONG);
     std::memcpy(file.name, name, n + 1);
