@@ -47,6 +47,20 @@ void write_page_scripts(text_sink& out, std::string_view own_script) {
     write_three_elements(out, "script", uplot_script(), common_script(), own_script);
 }
 
+const char* axis_unit(const quantity_info& q) {
+    const char* unit = q.unit;
+    while (*unit == ' ')
+        ++unit;
+    return unit;
+}
+
+void write_quantity_names(text_sink& out, const quantity_info& q) {
+    sink_write(out, "\"title\":");
+    write_script_string(out, q.title);
+    sink_write(out, ",\"unit\":");
+    write_script_string(out, axis_unit(q));
+}
+
 void put_two_digits(text_sink& out, std::int64_t n) {
     char text[2] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
     sink_write(out, std::string_view(text, 2));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "output/text_sink.h"
+#include "stats/quantity.h"
 
 namespace linkstat {
 
@@ -17,6 +18,12 @@ void write_page_head(text_sink& out, std::string_view title, std::string_view ou
 
 // Writes the scripts: uPlot, the script shared by every page, then `own_script`.
 void write_page_scripts(text_sink& out, std::string_view own_script);
+
+// A quantity's unit as an axis and a heading show it: the summary's, without its leading blank.
+const char* axis_unit(const quantity_info& q);
+
+// Writes a quantity's "title" and "unit" members for a page's script data.
+void write_quantity_names(text_sink& out, const quantity_info& q);
 
 // Writes n (0 to 99) as two digits.
 void put_two_digits(text_sink& out, std::int64_t n);

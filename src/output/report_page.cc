@@ -15,14 +15,6 @@
 namespace linkstat {
 namespace {
 
-// A quantity's unit as an axis and a heading show it: the summary's, without its leading blank.
-const char* axis_unit(const quantity_info& q) {
-    const char* unit = q.unit;
-    while (*unit == ' ')
-        ++unit;
-    return unit;
-}
-
 // A chart value of a bucket as three characters of six bits (value + 32768), "~~~" for none.
 constexpr const char* value_codes =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -320,10 +312,8 @@ void write_chart_data(text_sink& out, const page_inputs& in) {
     put(out, "],\n\"charts\":[");
     for (int q = 0; q < quantity_count; ++q) {
         if (q > 0) put(out, ",");
-        put(out, "{\"title\":");
-        write_script_string(out, quantities[q].title);
-        put(out, ",\"unit\":");
-        write_script_string(out, axis_unit(quantities[q]));
+        put(out, "{");
+        write_quantity_names(out, quantities[q]);
         put(out, ",\"value\":");
         put_number(out, q);
         if (q == ecc) put(out, ",\"xx\":true");

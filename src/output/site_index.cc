@@ -441,13 +441,8 @@ void write_trend_data(text_sink& out, site_view& v) {
     put(out, "<script type=\"application/json\" id=\"site-data\">{\"quantities\":[");
     for (int q = 0; q < quantity_count; ++q) {
         if (q > 0) put(out, ",");
-        put(out, "{\"title\":");
-        write_script_string(out, quantities[q].title);
-        put(out, ",\"unit\":");
-        const char* unit = quantities[q].unit;
-        while (*unit == ' ')
-            ++unit;
-        write_script_string(out, unit);
+        put(out, "{");
+        write_quantity_names(out, quantities[q]);
         put(out, "}");
     }
     put(out, "],\n\"far\":[");
