@@ -1,12 +1,55 @@
 // The temporaries' names: the same rule on every system, so that a leftover is easy to tell.
 #include "platform/staged_files.h"
 
+#include "platform/interrupts.h"
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
 namespace linkstat {
+
+namespace {
+
+// The temporary is gone or in place: the interrupts no longer watch it.
+void end_staging(staged_file& file) {
+    file.temporary[0] = '\0';
+    unwatch_temporary(&file);
+    let_go_of_folder(file);
+}
+
+}  // namespace
+
+bool commit_staged(staged_file& file) {
+    if (!file.temporary[0]) return true;
+    interrupts_held held;
+    bool moved = rename_temporary(file);
+    if (!moved) {
+        file.error = errno;
+        remove_temporary(file);
+    }
+    end_staging(file);
+    return moved;
+}
+
+void discard_staged(staged_file& file) {
+    interrupts_held held;
+    if (file.temporary[0]) remove_temporary(file);
+    end_staging(file);
+}
+
+int commit_in_order(staged_file* const files[], int count) {
+    interrupts_held held;
+    for (int i = 0; i < count; ++i) {
+        if (commit_staged(*files[i])) continue;
+        for (int rest = i + 1; rest < count; ++rest)
+            discard_staged(*files[rest]);
+        return i;
+    }
+    return count;
+}
 
 void clear_staged(staged_file& file) {
     file.folder = -1;

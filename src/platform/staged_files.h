@@ -60,6 +60,16 @@ int commit_staged_set(staged_file* const files[], int count);
 // with `rule` set when a rule refuses the walk.
 identity_found identity_of_output(const char* name, file_identity& identity, const char*& rule);
 
+// For the systems' sides, which commit and discard build on: renames the temporary over its
+// file (false with errno set when it cannot), removes the temporary, and lets go of the folder.
+bool rename_temporary(const staged_file& file);
+void remove_temporary(const staged_file& file);
+void let_go_of_folder(staged_file& file);
+
+// For the systems' sides: commits `files` in their order with the interrupts held, as
+// commit_staged_set does, once the side holds what locks it has.
+int commit_in_order(staged_file* const files[], int count);
+
 // For the systems' sides: forgets what an earlier staging left in `file` (no folder, temporary,
 // error or sync), before stage_file fills it.
 void clear_staged(staged_file& file);

@@ -199,39 +199,23 @@ void start_writeback(int fd) {
 #endif
 }
 
-bool commit_staged(staged_file& output) {
-    if (!output.temporary[0]) return true;
-    interrupts_held held;
-    bool moved = renameat(output.folder, output.temporary, output.folder, output.name) == 0;
-    if (!moved) {
-        output.error = errno;
-        unlinkat(output.folder, output.temporary, 0);
-    }
-    output.temporary[0] = '\0';
-    unwatch_temporary(&output);
-    close_folder(output);
-    return moved;
+bool rename_temporary(const staged_file& output) {
+    return renameat(output.folder, output.temporary, output.folder, output.name) == 0;
 }
 
-void discard_staged(staged_file& output) {
-    interrupts_held held;
-    if (output.temporary[0]) unlinkat(output.folder, output.temporary, 0);
-    output.temporary[0] = '\0';
-    unwatch_temporary(&output);
+void remove_temporary(const staged_file& output) {
+    unlinkat(output.folder, output.temporary, 0);
+}
+
+void let_go_of_folder(staged_file& output) {
     close_folder(output);
 }
 
 int commit_staged_set(staged_file* const outputs[], int count) {
     folder_locks locks(outputs, count);
-    // Released before the locks: a signal held meanwhile ends the run with every lock let go.
-    interrupts_held held;
-    for (int i = 0; i < count; ++i) {
-        if (commit_staged(*outputs[i])) continue;
-        for (int rest = i + 1; rest < count; ++rest)
-            discard_staged(*outputs[rest]);
-        return i;
-    }
-    return count;
+    // The interrupts are let go before the locks: a signal held meanwhile ends the run with
+    // every lock let go.
+    return commit_in_order(outputs, count);
 }
 
 unsigned long long process_number() {

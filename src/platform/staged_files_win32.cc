@@ -122,42 +122,26 @@ std::FILE* stage_file(staged_file& file, const char* name) {
     return open_temporary(file);
 }
 
-bool commit_staged(staged_file& file) {
-    if (!file.temporary[0]) return true;
-    interrupts_held held;
+bool rename_temporary(const staged_file& file) {
     std::wstring from;
     std::wstring to;
     bool moved =
         win32::wide_name(file.temporary, from) && win32::wide_name(file.name, to) &&
         MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!moved) {
-        win32::set_errno_from_last_error();
-        file.error = errno;
-        remove_named(file.temporary);
-    }
-    file.temporary[0] = '\0';
-    unwatch_temporary(&file);
+    if (!moved) win32::set_errno_from_last_error();
     return moved;
 }
 
-void discard_staged(staged_file& file) {
-    interrupts_held held;
-    if (file.temporary[0]) remove_named(file.temporary);
-    file.temporary[0] = '\0';
-    unwatch_temporary(&file);
+void remove_temporary(const staged_file& file) {
+    remove_named(file.temporary);
 }
+
+void let_go_of_folder(staged_file&) {}  // no folder is held open on Windows
 
 void start_writeback(int) {}  // Windows has no hint of the kind: the sync does all
 
 int commit_staged_set(staged_file* const files[], int count) {
-    interrupts_held held;
-    for (int i = 0; i < count; ++i) {
-        if (commit_staged(*files[i])) continue;
-        for (int rest = i + 1; rest < count; ++rest)
-            discard_staged(*files[rest]);
-        return i;
-    }
-    return count;
+    return commit_in_order(files, count);  // Windows has no folder locks
 }
 
 identity_found identity_of_output(const char* name, file_identity& identity, const char*& rule) {
