@@ -628,6 +628,31 @@ TEST(Faults, TheEndingSignalsAreHeldOnceForAllOutputs) {
     EXPECT_LE(holds, 3u) << text;
 }
 
+// Workers start and end without the allocator's help: no arena of their own (glibc made one
+// for each worker as it ended, one after the other, while the run waited to join them), and
+// stacks too small for a huge page that glibc's cache of stacks holds, so none is unmapped on
+// the run's way.
+TEST(Faults, WorkersMapNoArenaAndNoLargeStack) {
+    REQUIRE_STRACE();
+    scratch_dir dir;
+    fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+    setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+    std::string trace = io_path(dir, "trace").string();
+    std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=mmap"};
+    outcome run = finish(dir, start(dir, words, {"-j", "4", log_name}));
+    unsetenv("LINKSTAT_BLOCK_BYTES");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string text = read_file(trace);
+    ASSERT_GE(occurrences(text, "MAP_STACK"), 4u) << text;
+    EXPECT_EQ(occurrences(text, "MAP_NORESERVE"), 0u) << "an arena per thread\n" << text;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("MAP_STACK") == std::string::npos) continue;
+        std::size_t size_at = line.find(", ") + 2;
+        EXPECT_LT(std::stoull(line.substr(size_at)), 2u << 20) << line;
+    }
+}
+
 // Over earlier outputs, every replacement starts its write to the disk before the first sync
 // waits, and the syncs (on threads side by side) overlap; each is made durable by fsync, which
 // also keeps the owner and mode that the temporary was given. Into a fresh directory nothing is

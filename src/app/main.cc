@@ -5,10 +5,12 @@
 #include "app/command_line.h"
 #include "app/failure_messages.h"
 #include "app/run.h"
+#include "platform/processors.h"
 #include "platform/std_streams.h"
 
 int main(int argc, char** argv) {
     if (!linkstat::guard_standard_streams()) return 1;
+    linkstat::prepare_worker_threads();
     // A failed allocation ends the run where it happens: throwing would itself need memory.
     std::set_new_handler(linkstat::end_out_of_memory);
     try {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/processors.h"
@@ -29,25 +30,28 @@ std::size_t run_ordered(
 // the items, and at least one.
 std::size_t pool_workers(int jobs, std::size_t count);
 
-// Each worker's own `T` (a reader, or anything too large for its stack), made on that worker's
-// first use and freed with this object, so memory grows with the workers and not with the work.
-// Never a thread_local: MinGW's runtime frees a thread's storage before the destructors of its
-// thread_local objects run, which corrupts the heap when a worker ends.
+// Each worker's own `T` (a reader, or anything too large for its stack), made by the calling
+// thread when the run begins, all in one allocation, and freed with this object, so memory
+// grows with the workers and not with the work. Made here, not by the workers: a worker's own
+// allocation would give its thread an allocator arena of its own, and one allocation is one
+// unmapping when the run ends. Never a thread_local: MinGW's runtime frees a thread's storage
+// before the destructors of its thread_local objects run, which corrupts the heap when a
+// worker ends. Left unfilled, as `new T[]` leaves it.
 template <class T>
 class per_worker {
   public:
     explicit per_worker(int workers)
-        : objects_(workers > 1 ? static_cast<std::size_t>(workers) : 1) {}
+        : count_(workers > 1 ? static_cast<std::size_t>(workers) : 1), objects_(new T[count_]) {}
 
     // The object of `worker`; only that worker's thread may call this while the pool runs.
     T& of(std::size_t worker) {
-        std::unique_ptr<T>& object = objects_.at(worker);
-        if (!object) object = std::make_unique<T>();
-        return *object;
+        if (worker >= count_) throw std::out_of_range("per_worker: no such worker");
+        return objects_[worker];
     }
 
   private:
-    std::vector<std::unique_ptr<T>> objects_;
+    std::size_t count_;
+    std::unique_ptr<T[]> objects_;
 };
 
 }  // namespace linkstat

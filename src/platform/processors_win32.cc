@@ -18,4 +18,7 @@ int available_processors() {
     return active > 0 ? static_cast<int>(active) : 1;
 }
 
+// The linker sets the threads' stacks, and the C runtime's heap is one for every thread.
+void prepare_worker_threads() {}
+
 }  // namespace linkstat
