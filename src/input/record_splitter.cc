@@ -164,23 +164,29 @@ bool classify_window(const unsigned char* p, std::size_t n, std::uint64_t& separ
     return !any_byte(specials);
 }
 
-// The next run of field bytes as a span, cut to `capacity`, its start and last bits taken
-// out; with no run left, the empty field. The k-th start and the k-th last bit belong
-// together; a line has at most 63 bytes, so bit 63 is free for a stop bit that keeps the
-// count of trailing zeros defined without a test for zero.
-field_span take_run(const unsigned char* p, std::uint64_t& starts, std::uint64_t& lasts,
+// The next run of field bytes as a span, cut to `capacity`, its start and end bits taken out
+// (an end bit marks the byte after a run). The k-th start and the k-th end belong together; a
+// line has at most 63 bytes, so bit 63 is free for a stop bit that keeps the count of trailing
+// zeros defined without a test for zero. With no run left, both counts give the stop bit: an
+// empty field at byte 63, which lies within the bytes readable past the line, with no test
+// either.
+field_span take_run(const unsigned char* p, std::uint64_t& starts, std::uint64_t& ends,
                     unsigned capacity) {
     static_assert(window_line_max < 64, "bit 63 is never a byte of the line");
     constexpr std::uint64_t stop_bit = std::uint64_t{1} << 63;
-    bool found = starts != 0;
     unsigned start = static_cast<unsigned>(std::countr_zero(starts | stop_bit));
-    unsigned length = static_cast<unsigned>(std::countr_zero(lasts | stop_bit)) - start + 1;
+    unsigned length = static_cast<unsigned>(std::countr_zero(ends | stop_bit)) - start;
     starts &= starts - 1;
-    lasts &= lasts - 1;
+    ends &= ends - 1;
     length = length < capacity ? length : capacity;
-    return field_span{found ? reinterpret_cast<const char*>(p + start) : no_text,
-                      static_cast<unsigned char>(found ? length : 0)};
+    return field_span{reinterpret_cast<const char*>(p + start), static_cast<unsigned char>(length)};
 }
+
+// An empty field's text at byte 63 of a line that is long enough to be a report is readable
+// as any field's is.
+static_assert(window_line_max + short_field_bytes <=
+                  static_cast<std::size_t>(shortest_report_bytes) - 1 + split_overread,
+              "an empty field at the stop bit is readable");
 
 // Fills the record with spans of the line of `n` bytes at p, whose separator bits are known.
 line_kind fill_in_place(status_record& record, const unsigned char* p, std::size_t n,
@@ -189,13 +195,12 @@ line_kind fill_in_place(status_record& record, const unsigned char* p, std::size
         return line_kind::passed_over;
     }
     std::uint64_t field_bytes = ~separators & ((std::uint64_t{1} << n) - 1);
-    // A run starts at a field byte whose left neighbour is not one, and ends at a field byte
-    // whose right neighbour is not one.
+    // A run starts at a field byte whose left neighbour is not one, and ends before the first
+    // byte after it that is not one.
     std::uint64_t starts = field_bytes & ~(field_bytes << 1);
-    std::uint64_t lasts = field_bytes & ~(field_bytes >> 1);
+    std::uint64_t ends = (field_bytes << 1) & ~field_bytes;
     for (int field = 0; field < field_count; ++field)
-        record.fields[field] =
-            take_run(p, starts, lasts, static_cast<unsigned>(capacity_of(field)));
+        record.fields[field] = take_run(p, starts, ends, static_cast<unsigned>(capacity_of(field)));
     return line_kind::report;
 }
 
