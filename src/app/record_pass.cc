@@ -6,9 +6,12 @@ namespace linkstat {
 namespace {
 
 // Counts the report into one end and writes it to that end's data file and chart series.
-void add_to_end(int end, const status_record& record, const report_values& values,
-                link_totals totals[link_end_count], data_file data_files[link_end_count],
-                report_series* series, series_notes* notes, hour_totals* hours) {
+[[gnu::always_inline]] inline void add_to_end(int end, const status_record& record,
+                                              const report_values& values,
+                                              link_totals totals[link_end_count],
+                                              data_file data_files[link_end_count],
+                                              report_series* series, series_notes* notes,
+                                              hour_totals* hours) {
     add_report(totals[end], values);
     bool counted = write_data_line(data_files[end], record);
     if (series) add_series_report(series[end], counted, data_files[end].times, values);
@@ -16,11 +19,14 @@ void add_to_end(int end, const status_record& record, const report_values& value
     if (hours && counted) add_hour_report(hours[end], data_files[end].times.last, values);
 }
 
-}  // namespace
-
-void route_report(status_record& record, const link_stations& stations,
-                  link_totals totals[link_end_count], data_file data_files[link_end_count],
-                  report_series* series, series_notes* notes, hour_totals* hours) {
+// route_report's body, inlined into each pass: a pass with no series, notes or hour totals
+// then tests none of them per report, and calls nothing per end.
+[[gnu::always_inline]] inline void route_to_ends(status_record& record,
+                                                 const link_stations& stations,
+                                                 link_totals totals[link_end_count],
+                                                 data_file data_files[link_end_count],
+                                                 report_series* series, series_notes* notes,
+                                                 hour_totals* hours) {
     padded_field call = pad_field(record.fields[secondstr]);
     bool to_MY = same_padded(call, stations.call[MY]);
     bool to_HS = same_padded(call, stations.call[HS]);
@@ -35,10 +41,24 @@ void route_report(status_record& record, const link_stations& stations,
     if (ends == 2) add_to_end(HS, record, values, totals, data_files, series, notes, hours);
 }
 
+}  // namespace
+
+void route_report(status_record& record, const link_stations& stations,
+                  link_totals totals[link_end_count], data_file data_files[link_end_count],
+                  report_series* series, series_notes* notes, hour_totals* hours) {
+    route_to_ends(record, stations, totals, data_files, series, notes, hours);
+}
+
 void run_record_pass(status_reader& reader, const link_stations& stations,
                      link_totals totals[link_end_count], data_file data_files[link_end_count],
                      report_series* series, series_notes* notes) {
     status_record record;
+    if (!series && !notes) {
+        for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;)
+            if (kind == line_kind::report)
+                route_to_ends(record, stations, totals, data_files, nullptr, nullptr, nullptr);
+        return;
+    }
     for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;) {
         if (kind == line_kind::report)
             route_report(record, stations, totals, data_files, series, notes);
