@@ -123,9 +123,13 @@ class joined_workers {
     // Starts up to `wanted` workers; fewer when the system refuses more threads.
     std::size_t start(std::size_t wanted) {
         threads_.reserve(wanted);
+        int creator = current_processor();
         for (std::size_t i = 0; i < wanted; ++i) {
             try {
-                threads_.emplace_back([this, i] { run_.work(i); });
+                threads_.emplace_back([this, i, creator] {
+                    leave_creator_processor(creator, static_cast<int>(i));
+                    run_.work(i);
+                });
             } catch (const std::system_error&) {
                 break;
             }

@@ -29,6 +29,40 @@ int available_processors() {
     return known > 0 ? static_cast<int>(known) : 1;
 }
 
+int current_processor() {
+#if defined(__GLIBC__)
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+void leave_creator_processor(int creator, int nth) {
+#if defined(__GLIBC__)
+    if (creator < 0 || nth < 0) return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    int others = CPU_COUNT(&allowed) - (CPU_ISSET(creator, &allowed) ? 1 : 0);
+    if (others <= 0) return;
+    int skip = nth % others;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed) || cpu == creator || skip-- > 0) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        // The first call moves the thread there at once; the second lets it go anywhere
+        // again, and the scheduler has no reason to move a thread that runs where it may.
+        if (sched_setaffinity(0, sizeof one, &one) == 0)
+            sched_setaffinity(0, sizeof allowed, &allowed);
+        return;
+    }
+#else
+    (void)creator;
+    (void)nth;
+#endif
+}
+
 void prepare_worker_threads() {
 #if defined(__GLIBC__)
     // glibc gives a thread an arena of its own at its first malloc or free, and makes arenas one

@@ -1,6 +1,8 @@
 // The processors' count follows the affinity mask, which a child narrows to one processor.
 #include <gtest/gtest.h>
 #include <sched.h>
+
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,26 @@ TEST(AvailableProcessors, FollowsTheAffinityMask) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A worker moved off its creator's processor may run on any of the process's processors again
+// once it is there: a worker left on one processor would hold its share of a run to it.
+TEST(LeaveCreatorProcessor, LeavesTheThreadFreeToRunAnywhere) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int creator = current_processor();
+    for (int nth = 0; nth < 4; ++nth) {
+        SCOPED_TRACE(nth);
+        cpu_set_t after;
+        CPU_ZERO(&after);
+        std::thread worker([&] {
+            leave_creator_processor(creator, nth);
+            sched_getaffinity(0, sizeof after, &after);
+        });
+        worker.join();
+        EXPECT_TRUE(CPU_EQUAL(&after, &allowed)) << CPU_COUNT(&after) << " processors left";
+    }
 }
 
 }  // namespace

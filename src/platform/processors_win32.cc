@@ -18,6 +18,13 @@ int available_processors() {
     return active > 0 ? static_cast<int>(active) : 1;
 }
 
+int current_processor() {
+    return -1;
+}
+
+// Windows places a new thread on a processor of its own choosing.
+void leave_creator_processor(int, int) {}
+
 // The linker sets the threads' stacks, and the C runtime's heap is one for every thread.
 void prepare_worker_threads() {}
 
