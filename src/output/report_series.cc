@@ -114,7 +114,13 @@ void replay_series_notes(const series_notes& notes, report_series series[link_en
                                                 std::int64_t{seconds_per_day} * days[HS]};
     for (std::size_t i = 0; i < notes.count; ++i) {
         const series_note& note = notes.notes[i];
-        add_series_point(series[note.end], note.counted, note.x + shift[note.end], note.values);
+        report_values values;
+        std::copy(std::begin(note.value), std::end(note.value), values.value);
+        values.modulation = note.modulation;
+        values.ecc_XX = (note.marks & note_XX) != 0;
+        int end = (note.marks & note_end_bit) != 0 ? HS : MY;
+        add_series_point(series[end], (note.marks & note_counted) != 0, note.x + shift[end],
+                         values);
     }
 }
 

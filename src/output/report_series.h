@@ -2,8 +2,10 @@
 // number of buckets, each holding the least and greatest value of the reports it stands for.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "output/data_files.h"
 #include "stats/link_totals.h"
@@ -52,15 +54,23 @@ void add_series_report(report_series& series, bool counted, const data_file_time
                        const report_values& values);
 
 // One report of an end kept for the series, when a stretch of the log is routed apart from the
-// series and its reports are fed to them later, in log order.
+// series and its reports are fed to them later, in log order. Packed into 20 bytes: every report
+// of a page's run writes one, and at 32 a million of them took a tenth of the run.
 struct series_note {
-    report_values values;
+    std::int16_t value[quantity_count];
+    std::int8_t modulation;  // as report_values has it
+    std::uint8_t marks;      // the end, and the note_counted and note_XX bits
     // Its place on the time line of its stretch of the log, when it counted: a stretch of a few
     // thousand reports holds as many midnights at most, well within 32 bits.
     std::int32_t x;
-    bool counted;  // its time counts
-    std::uint8_t end;
 };
+
+inline constexpr std::uint8_t note_end_bit = 1;  // set for HS
+inline constexpr std::uint8_t note_counted = 2;  // its time counts
+inline constexpr std::uint8_t note_XX = 4;       // its ecc said "XX"
+static_assert(link_end_count == 2, "one bit tells the end");
+static_assert(modulation_count < 128, "a modulation fits a note");
+static_assert(sizeof(series_note) == 20, "a note takes 20 bytes");
 
 // The notes of one stretch of the log in their order, in room allocated by the caller.
 struct series_notes {
@@ -78,8 +88,13 @@ inline void note_series_report(series_notes& notes, int end, bool counted,
         notes.overran = true;
         return;
     }
-    notes.notes[notes.count++] = {values, static_cast<std::int32_t>(last_time_line_seconds(times)),
-                                  counted, static_cast<std::uint8_t>(end)};
+    series_note& note = notes.notes[notes.count++];
+    std::copy(std::begin(values.value), std::end(values.value), note.value);
+    note.modulation = static_cast<std::int8_t>(values.modulation);
+    note.marks =
+        static_cast<std::uint8_t>((end == HS ? note_end_bit : 0) | (counted ? note_counted : 0) |
+                                  (values.ecc_XX ? note_XX : 0));
+    note.x = static_cast<std::int32_t>(last_time_line_seconds(times));
 }
 
 // Feeds the notes to each end's series in their order, as if the reports were routed now;
