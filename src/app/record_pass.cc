@@ -53,15 +53,21 @@ void run_record_pass(status_reader& reader, const link_stations& stations,
                      link_totals totals[link_end_count], data_file data_files[link_end_count],
                      report_series* series, series_notes* notes) {
     status_record record;
-    if (!series && !notes) {
+    auto each_report = [&](auto route) {
         for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;)
-            if (kind == line_kind::report)
-                route_to_ends(record, stations, totals, data_files, nullptr, nullptr, nullptr);
-        return;
-    }
-    for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;) {
-        if (kind == line_kind::report)
-            route_report(record, stations, totals, data_files, series, notes);
+            if (kind == line_kind::report) route();
+    };
+    // The passes in blocks, with notes for the page or without, each with its own copy of the
+    // route; the pass in turn with series takes the general one.
+    if (series) {
+        each_report([&] { route_report(record, stations, totals, data_files, series, notes); });
+    } else if (notes) {
+        each_report(
+            [&] { route_to_ends(record, stations, totals, data_files, nullptr, notes, nullptr); });
+    } else {
+        each_report([&] {
+            route_to_ends(record, stations, totals, data_files, nullptr, nullptr, nullptr);
+        });
     }
 }
 
