@@ -196,6 +196,22 @@ class series_feeder {
     std::thread thread_;  // last: it starts once the rest is built
 };
 
+// Room that the passes of a process share, grown to the largest one's need and never freed:
+// unmapping the results' megabytes as a pass ended took a millisecond of a 25 ms run here,
+// while the process's end frees them at no cost. Memory stays bounded by the largest pass's
+// workers. One pass at a time uses it, as a run has one pass. Left unfilled.
+template <class T>
+T* kept_room(std::size_t count) {
+    static T* room = nullptr;
+    static std::size_t held = 0;
+    if (count > held) {
+        delete[] room;
+        room = new T[count];
+        held = count;
+    }
+    return room;
+}
+
 std::size_t test_block_bytes() {
     const char* text = std::getenv("LINKSTAT_BLOCK_BYTES");
     if (!text || !*text) return 0;
@@ -228,18 +244,17 @@ bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_byte
         static_cast<std::size_t>((log_bytes + plan.block_bytes - 1) / plan.block_bytes);
     if (count == 0) return true;
     std::size_t slots = slots_per_worker * static_cast<std::size_t>(plan.workers);
-    // Left unfilled: a block's buffers are written before they are read.
-    std::unique_ptr<block_result[]> results(new block_result[slots]);
+    // A block's buffers are written before they are read.
+    block_result* results = kept_room<block_result>(slots);
     // Room for each block's notes: every report line but the last lies within the block, and
     // each goes to two ends at most. A block's room stays the series' until they are fed, and
     // the workers run at most `slots` blocks ahead of the writer.
     std::size_t notes_per_block = 2 * (plan.block_bytes / min_report_bytes + 1);
     std::size_t rooms = slots + series_lag_blocks;
-    std::unique_ptr<series_note[]> notes(series ? new series_note[rooms * notes_per_block]
-                                                : nullptr);
+    series_note* notes = series ? kept_room<series_note>(rooms * notes_per_block) : nullptr;
     std::unique_ptr<series_feeder> feeder(series ? new series_feeder(series, rooms) : nullptr);
     // Each worker's buffer stays in its processor's cache; only results pass between threads.
-    per_worker<status_reader> readers(plan.workers);
+    status_reader* readers = kept_room<status_reader>(static_cast<std::size_t>(plan.workers));
     bool failed = false;
     run_ordered(
         plan.workers, count, slots,
@@ -248,7 +263,7 @@ bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_byte
             block_result& block = results[slot];
             block.notes = {series ? &notes[item % rooms * notes_per_block] : nullptr, 0,
                            series ? notes_per_block : 0, false};
-            route_block(block, readers.of(worker), fd, log_bytes, start, plan.block_bytes, stations,
+            route_block(block, readers[worker], fd, log_bytes, start, plan.block_bytes, stations,
                         series != nullptr);
         },
         [&](std::size_t item, std::size_t slot) {
