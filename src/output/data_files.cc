@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "input/word_bytes.h"
+
 namespace linkstat {
 namespace {
 
@@ -35,14 +37,6 @@ char* put_time(char* out, field_span time) {
     return put_time_pair(out, time, 4);
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int two_digits(const char* p) {
-    return (p[0] - '0') * 10 + (p[1] - '0');
-}
-
 bool note_time(data_file_times& times, field_span time) {
     int t = counted_seconds(time);
     if (t < 0) return false;
@@ -65,11 +59,19 @@ void write_column_header(text_sink& file, link_end end) {
 
 int counted_seconds(field_span time) {
     if (time.len < 6) return -1;
-    for (int i = 0; i < 6; ++i) {
-        if (!is_digit(time.text[i])) return -1;
-    }
-    return two_digits(time.text) * 3600 + two_digits(time.text + 2) * 60 +
-           two_digits(time.text + 4);
+    // The six characters as the low bytes of one word, the first lowest on either byte order,
+    // each as its digit's value: one test for all six, which cost a loop's six before.
+    std::uint64_t w = load_word(time.text);
+    if constexpr (!words_are_little_endian) w = __builtin_bswap64(w);
+    constexpr std::uint64_t six = 0x0000FFFFFFFFFFFFull;
+    constexpr std::uint64_t highs = 0x0000808080808080ull;
+    std::uint64_t d = (w ^ (byte_ones * '0')) & six;
+    // 0x80 in each byte above 9, exact in every byte as its top bit is masked off first.
+    if (((((d & ~highs) + (byte_ones & six) * 0x76) | d) & highs) != 0) return -1;
+    // Each even byte becomes its digit times ten plus the next one's; no byte exceeds 99.
+    std::uint64_t pairs = d * 10 + (d >> 8);
+    return static_cast<int>((pairs & 0xFF) * 3600 + ((pairs >> 16) & 0xFF) * 60 +
+                            ((pairs >> 32) & 0xFF));
 }
 
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,

@@ -169,6 +169,39 @@ TEST(DataFileTimes, TheTimesOfTwoPartsAppendToThoseOfTheWhole) {
     }
 }
 
+// The seconds of a time, as the plain rule says: six digits, or the time does not count.
+int plain_counted_seconds(const std::string& time) {
+    if (time.size() < 6) return -1;
+    for (int i = 0; i < 6; ++i)
+        if (time[i] < '0' || time[i] > '9') return -1;
+    auto two = [&](int at) { return (time[at] - '0') * 10 + (time[at + 1] - '0'); };
+    return two(0) * 3600 + two(2) * 60 + two(4);
+}
+
+// Every byte that borders the digits (and a high byte) at each of the first seven places of a
+// time, held to the plain rule: the word-at-a-time test must refuse exactly the non-digits
+// among the first six, and see nothing past them.
+TEST(DataFileTimes, ATimeCountsExactlyWhenItsFirstSixCharactersAreDigits) {
+    using namespace std::string_literals;
+    const std::string base = "235959";
+    const std::string bytes = "09/:\x00\x80\xb0\xb9\xff 5-+"s;
+    int compared = 0;
+    for (std::size_t length : {5, 6, 7, 9}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char b : bytes) {
+                std::string time = (base + "123").substr(0, length);
+                time[at] = b;
+                SCOPED_TRACE(testing::PrintToString(time));
+                std::string room = time + std::string(16, '7');
+                field_span span{room.data(), static_cast<unsigned char>(length)};
+                EXPECT_EQ(counted_seconds(span), plain_counted_seconds(time));
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 300);
+}
+
 TEST(DataFileTimes, TheFarEndStartsNextDayOnlyMoreThanTwelveHoursBeforeTheOwn) {
     struct test_case {
         std::vector<std::string> my, his;
