@@ -29,6 +29,10 @@ if ! sanitized && readelf -h "$installed" >/dev/null 2>&1; then
     needed=$(readelf -d "$installed" | grep NEEDED || true)
     [[ $needed != *libstdc++* && $needed != *libgcc_s* ]] ||
         fail "the installed program loads the shared C++ runtime:"$'\n'"$needed"
+    # Nor does it build the standard streams, which it never uses, at every start.
+    symbols=$(readelf -Ws "$installed")
+    [[ ! $symbols =~ _ZNSt8ios_base4InitC[12]Ev ]] ||
+        fail "the installed program builds the standard streams at its start"
 fi
 [[ $("${emulator[@]}" "$installed" --version) == $("${emulator[@]}" "$built" --version) ]] ||
     fail "--version differs"

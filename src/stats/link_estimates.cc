@@ -4,6 +4,16 @@
 // and where the deviation is stored.
 #include "stats/link_estimates.h"
 
+// Boost's header includes <iostream> for its stream operators, which the estimators never use;
+// with libstdc++ that would construct the standard streams and their locales at every start
+// (20 page faults and a tenth of a millisecond, a twentieth of a small log's run). The stream
+// classes come from <istream> and <ostream>, which construct nothing; elsewhere the guard
+// below means nothing and <iostream> is included as before.
+#include <istream>
+#include <ostream>
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_IOSTREAM)
+#define _GLIBCXX_IOSTREAM 1
+#endif
 #include <boost/multiprecision/cpp_bin_float.hpp>
 
 namespace linkstat {
