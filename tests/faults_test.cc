@@ -633,6 +633,9 @@ TEST(Faults, TheEndingSignalsAreHeldOnceForAllOutputs) {
 // stacks too small for a huge page that glibc's cache of stacks holds, so none is unmapped on
 // the run's way.
 TEST(Faults, WorkersMapNoArenaAndNoLargeStack) {
+#if defined(LINKSTAT_SANITIZED)
+    GTEST_SKIP() << "a sanitizer's runtime maps memory and stacks of its own";
+#endif
     REQUIRE_STRACE();
     scratch_dir dir;
     fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
