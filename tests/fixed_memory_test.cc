@@ -31,21 +31,23 @@ TEST(FixedMemory, LongLogWithAMillionCharacterLineNeedsNoMoreMemory) {
     std::string big = numbered_reports(100000);
     big += "#" + std::string(1000000, 'x') + "\r\n";
     big += numbered_reports(100000);
+    // Under an emulator the peak holds the emulator's translated code too, which the long line's
+    // own path adds, on each thread that runs it: 1.5 to 2.5 MiB more, with one thread as soon
+    // as the program's start no longer translates the pages that path shares. The program's own
+    // bound holds where it runs natively.
+    const long slack_kib = std::string(LINKSTAT_EMULATOR).empty() ? 1024 : 4096;
     // One thread, with and without the report page (its chart series are as fixed as the rest).
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"-j", "1"}, std::vector<std::string>{"-j", "1", "--html"}}) {
         SCOPED_TRACE(options.back());
         long small = peak_for(numbered_reports(1000), options);
         long large = peak_for(big, options);
-        EXPECT_LT(large - small, 1024) << "peak " << small << " KiB for 1,000 lines, " << large
-                                       << " KiB for 200,000 lines and one of 1,000,000 characters";
+        EXPECT_LT(large - small, slack_kib)
+            << "peak " << small << " KiB for 1,000 lines, " << large
+            << " KiB for 200,000 lines and one of 1,000,000 characters";
     }
 
-    // Eight workers: the smaller log has just more blocks than the workers have slots. Under an
-    // emulator the peak holds the emulator's translated code too, which the long line's own
-    // path adds on each thread that runs it: 1.5 to 2.5 MiB more on a busy machine. The
-    // program's own bound holds where it runs natively.
-    const long slack_kib = std::string(LINKSTAT_EMULATOR).empty() ? 1024 : 4096;
+    // Eight workers: the smaller log has just more blocks than the workers have slots.
     long small_in_blocks = peak_for(numbered_reports(100000), {"-j", "8"});
     long large_in_blocks = peak_for(big, {"-j", "8"});
     EXPECT_LT(large_in_blocks - small_in_blocks, slack_kib)
