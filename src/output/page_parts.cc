@@ -1,6 +1,8 @@
 // The head, the scripts and the clock digits of every page, so that each has one source.
 #include "output/page_parts.h"
 
+#include <iterator>
+
 #include "output/data_files.h"
 #include "output/html_text.h"
 #include "output/report_assets.h"
@@ -12,12 +14,13 @@ namespace {
 // uPlot's files end without a line end.
 void write_three_elements(text_sink& out, std::string_view tag, std::string_view uplot,
                           std::string_view common, std::string_view own) {
-    for (std::string_view part : {uplot, common, own}) {
+    const std::string_view parts[] = {uplot, common, own};
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
         sink_write(out, "<");
         sink_write(out, tag);
         sink_write(out, ">\n");
-        sink_write(out, part);
-        if (part.data() == uplot.data()) sink_write(out, "\n");
+        sink_write(out, parts[i]);
+        if (i == 0) sink_write(out, "\n");
         sink_write(out, "</");
         sink_write(out, tag);
         sink_write(out, ">\n");

@@ -1,10 +1,11 @@
-// The processors' count follows the affinity mask, which a child narrows to one processor.
+// The processors' count follows the affinity mask, which a child narrows to one processor, and
+// a worker moved off its creator's processor is left free to run on any.
 #include <gtest/gtest.h>
 #include <sched.h>
-
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "platform/processors.h"
 

@@ -1,13 +1,14 @@
-// The temporaries' names: the same rule on every system, so that a leftover is easy to tell.
+// What staging does alike on every system: commit and discard on each side's rename and
+// removal, and the temporaries' names, one rule so that a leftover is easy to tell.
 #include "platform/staged_files.h"
-
-#include "platform/interrupts.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include "platform/interrupts.h"
 
 namespace linkstat {
 
