@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +135,33 @@ TEST_F(StagedOutputTest, ACharacterDeviceIsWrittenDirectlyAndOtherKindsAreRefuse
     }
     close(sock);
     EXPECT_EQ(names(), before);
+}
+
+// A staged file keeps only a name within its folder: the longest one the system allows is
+// written and renamed whole, and one byte more is refused before anything is made.
+TEST_F(StagedOutputTest, TheLongestNameAFolderAllowsIsStagedWhole) {
+    struct name_case {
+        std::size_t length;
+        bool opened;
+    };
+    const std::vector<name_case> cases = {{NAME_MAX, true}, {NAME_MAX + 1, false}};
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string name(c.length, c.opened ? 'y' : 'n');
+        std::set<std::string> after = names();
+        auto output = std::make_unique<staged_output>();
+        ASSERT_EQ(write_staged(*output, name, "bytes"), c.opened);
+        if (!c.opened) {
+            EXPECT_EQ(output->error, ENAMETOOLONG);
+            EXPECT_EQ(names(), after);
+            continue;
+        }
+        EXPECT_EQ(std::string(output->name), name);
+        EXPECT_TRUE(commit_staged(*output));
+        EXPECT_EQ(contents(at(name)), "bytes");
+        after.insert(name);
+        EXPECT_EQ(names(), after);
+    }
 }
 
 }  // namespace

@@ -19,15 +19,24 @@ inline constexpr const char* read_only_rule = "read-only for its owner";
 // The rule that refuses what is neither a regular file nor a character device.
 inline constexpr const char* not_a_file_rule = "neither a regular file nor a character device";
 
+// Room for a staged file's names, the terminating zero included: on POSIX a name within its
+// folder (NAME_MAX + 1), on Windows a whole path. Two pages per file were a fifth of the page
+// faults of a small log's run.
+#ifdef _WIN32
+inline constexpr std::size_t staged_name_bytes = max_path_bytes;
+#else
+inline constexpr std::size_t staged_name_bytes = 256;
+#endif
+
 struct staged_file {
-    int folder;                      // the folder of the file it replaces, or -1 (Windows: -1)
-    char name[max_path_bytes];       // that file's name in the folder (Windows: its whole path)
-    char temporary[max_path_bytes];  // "" when there is none: written directly, or done
-    bool replaces;                   // a file has the name: its bytes must not be lost
-    int error;                       // the errno of the call that refused or lost it, or 0
-    const char* rule;                // the rule that refused it, or null
-    bool synced;                     // the run has synced its temporary already
-    int sync_error;                  // the errno of that sync when it failed, or 0
+    int folder;                         // the folder of the file it replaces, or -1 (Windows: -1)
+    char name[staged_name_bytes];       // that file's name in the folder (Windows: its whole path)
+    char temporary[staged_name_bytes];  // "" when there is none: written directly, or done
+    bool replaces;                      // a file has the name: its bytes must not be lost
+    int error;                          // the errno of the call that refused or lost it, or 0
+    const char* rule;                   // the rule that refused it, or null
+    bool synced;                        // the run has synced its temporary already
+    int sync_error;                     // the errno of that sync when it failed, or 0
 };
 
 // File `name` opened for writing as a binary stream into `file`, or null with nothing changed

@@ -169,6 +169,8 @@ class folder_locks {
 
 }  // namespace
 
+static_assert(NAME_MAX + 1 <= staged_name_bytes, "a name in its folder fits a staged file");
+
 std::FILE* stage_file(staged_file& output, const char* name) {
     clear_staged(output);
     output_place place;
