@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/interrupts.h"
@@ -18,20 +19,34 @@ constexpr int guarded_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1
                                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL};
 constexpr int guarded_count = sizeof guarded_signals / sizeof guarded_signals[0];
 
-const staged_file* watched[max_watched_temporaries];
+// A watched file keeps its slot until it is unwatched: a handler that runs on one thread while
+// another unwatches a file still finds every other file where it was. Lock-free atomics, which
+// a handler may read.
+std::atomic<const staged_file*> watched[max_watched_temporaries];
+std::atomic<int> watched_end{0};  // every watched slot lies below it
+static_assert(std::atomic<const staged_file*>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free);
 // The site's workers stage pages at once; the handler only reads the list.
 std::mutex watched_lock;
 // How deeply the holds are nested on this thread, and the mask that the outermost one puts back.
 thread_local int hold_depth = 0;
-volatile sig_atomic_t watched_count = 0;
 struct sigaction saved_actions[guarded_count];
 bool guarded[guarded_count];
 
 // Only reads the list and calls unlinkat, so that a signal handler may run it.
 void remove_every_watched() {
-    for (int i = 0; i < watched_count; ++i) {
-        if (watched[i]->temporary[0]) unlinkat(watched[i]->folder, watched[i]->temporary, 0);
+    int end = watched_end.load();
+    for (int i = 0; i < end; ++i) {
+        const staged_file* file = watched[i].load();
+        if (file && file->temporary[0]) unlinkat(file->folder, file->temporary, 0);
     }
+}
+
+void forget_watched() {
+    std::lock_guard guard(watched_lock);
+    for (std::atomic<const staged_file*>& slot : watched)
+        slot.store(nullptr);
+    watched_end.store(0);
 }
 
 extern "C" void remove_temporaries_and_end(int signal_number) {
@@ -64,27 +79,35 @@ interrupts_held::~interrupts_held() {
 
 void watch_temporary(const staged_file* file) {
     std::lock_guard guard(watched_lock);
-    if (int n = watched_count; n < max_watched_temporaries) {
-        watched[n] = file;
-        watched_count = n + 1;
+    int end = watched_end.load();
+    for (int i = 0; i < end; ++i) {
+        if (watched[i].load()) continue;
+        watched[i].store(file);
+        return;
     }
+    if (end == max_watched_temporaries) return;
+    watched[end].store(file);
+    watched_end.store(end + 1);
 }
 
 void unwatch_temporary(const staged_file* file) {
     std::lock_guard guard(watched_lock);
-    for (int i = 0; i < watched_count; ++i) {
-        if (watched[i] != file) continue;
-        watched[i] = watched[watched_count - 1];
-        watched_count = watched_count - 1;
-        return;
+    int end = watched_end.load();
+    for (int i = 0; i < end; ++i) {
+        if (watched[i].load() != file) continue;
+        watched[i].store(nullptr);
+        break;
     }
+    while (end > 0 && !watched[end - 1].load())
+        --end;
+    watched_end.store(end);
 }
 
 void guard_interrupts() {
     // Held while each disposition is swapped in one call and, where it was not the default, put
     // back: a signal meanwhile waits for the disposition that stays (an ignored one is dropped).
     interrupts_held held;
-    watched_count = 0;
+    forget_watched();
     struct sigaction action {};
     action.sa_handler = remove_temporaries_and_end;
     action.sa_mask = guarded_set();
@@ -110,7 +133,7 @@ void release_interrupts() {
         guarded[i] = false;
     }
     interrupts_held held;
-    watched_count = 0;
+    forget_watched();
 }
 
 }  // namespace linkstat
