@@ -48,11 +48,13 @@ struct page_run {
     std::string page;  // undated, as the run left it
 };
 
-page_run run_with_page(const std::string& typed, const std::string& log) {
+page_run run_with_page(const std::string& typed, const std::string& log,
+                       std::vector<std::string> args = {}) {
     scratch_dir dir;
     write_file(dir.at(typed), log);
     page_run run;
-    run.result = run_linkstat(dir, "", {"--html", typed});
+    args.insert(args.end(), {"--html", typed});
+    run.result = run_linkstat(dir, "", args);
     run.files = files_in(dir.run());
     std::string base = base_of(typed);
     std::string date = date_after(run.files[base + ".sum"], "Summary date: ");
@@ -108,6 +110,27 @@ TEST(ReportPage, HasTheExpectedBytes) {
         // LINKSTAT_UPDATE_PAGES=1 writes what the program makes, to be read and checked by eye.
         if (std::getenv("LINKSTAT_UPDATE_PAGES")) write_file(expected, page);
         EXPECT_EQ(page, read_file(expected));
+    }
+}
+
+// Each end's time line starts a day on when its reports begin after the other's midnight: the
+// far end's, and with --my the named end's too, which need not report first.
+TEST(ReportPage, AnEndThatBeginsAfterMidnightStartsADayOn) {
+    struct test_case {
+        std::vector<std::string> args;
+        const char* starts;  // both ends' data as the page's script holds it
+    };
+    const std::vector<test_case> cases = {
+        {{}, R"({"call":"DL1ABC","start":0,)"},
+        {{}, R"({"call":"W1XYZ","start":86400,)"},
+        {{"--my", "W1XYZ"}, R"({"call":"W1XYZ","start":86400,)"},
+        {{"--my", "W1XYZ"}, R"({"call":"DL1ABC","start":0,)"},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.args.size() << " options, " << c.starts);
+        page_run run = run_with_page("night.log", midnight_log, c.args);
+        EXPECT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_NE(run.page.find(c.starts), std::string::npos);
     }
 }
 

@@ -590,6 +590,7 @@ TEST(PlotsMidnight, EachScriptSpansTheSessionsOwnLength) {
         std::string label;
         std::vector<timed_report> reports;
         double own_span, far_span, both_span;  // seconds
+        std::vector<std::string> my = {};      // --my and its call, when given
     };
     const std::vector<test_case> cases = {
         {"33 minutes from 23:40 to 00:13",
@@ -625,12 +626,26 @@ TEST(PlotsMidnight, EachScriptSpansTheSessionsOwnLength) {
          300,
          200,
          330},
+        // The own end, named by --my, reports second and after midnight: its day is the next.
+        {"with --my, the own end first reports after midnight, the far end before",
+         {{"235800", far},
+          {"000010", own},
+          {"000100", far},
+          {"000200", own},
+          {"000300", far},
+          {"000330", own}},
+         200,
+         300,
+         330,
+         {"--my", "K1AAA"}},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.label);
         scratch_dir dir;
         write_file(dir.at("night.log"), session_log(c.reports));
-        ASSERT_EQ(run_linkstat(dir, "night.log\n").status, 0);
+        std::vector<std::string> args = c.my;
+        if (!args.empty()) args.push_back("night.log");
+        ASSERT_EQ(run_linkstat(dir, args.empty() ? "night.log\n" : "", args).status, 0);
         expect_spans(dir, c.own_span, c.far_span, c.both_span);
     }
 }

@@ -139,8 +139,13 @@ bool passes_midnight(const data_file_times& times) {
     return times.midnights > 0;
 }
 
-bool starts_next_day(const data_file_times& his, const data_file_times& my) {
-    return his.any_counted && my.any_counted && his.first < my.first - seconds_per_day / 2;
+bool starts_next_day(const data_file_times& end, const data_file_times& other) {
+    return end.any_counted && other.any_counted && end.first < other.first - seconds_per_day / 2;
+}
+
+bool starts_day_after(const data_file files[link_end_count], int end, bool my_given) {
+    if (end == MY && !my_given) return false;
+    return starts_next_day(files[end].times, files[end == MY ? HS : MY].times);
 }
 
 }  // namespace linkstat

@@ -96,8 +96,12 @@ std::int64_t time_line_span(const data_file_times& times);
 // Whether the file's reports pass midnight somewhere.
 bool passes_midnight(const data_file_times& times);
 
-// Whether the .HIS file's first counted time lies more than 12 hours before the .MY file's:
-// its reports then begin on the day after.
-bool starts_next_day(const data_file_times& his, const data_file_times& my);
+// Whether one end's first counted time lies more than 12 hours before the other end's: its
+// reports then begin on the day after.
+bool starts_next_day(const data_file_times& end, const data_file_times& other);
+
+// Whether `end`'s reports begin on the day after the other end's, by the rule above: the far
+// end's may; the MY end's only when the user named it (--my), as it need not report first then.
+bool starts_day_after(const data_file files[link_end_count], int end, bool my_given);
 
 }  // namespace linkstat

@@ -133,13 +133,14 @@ void write_title(text_sink& out, const plot_title& title, const plot_inputs& in)
 // Whether the reports of the log run over midnight, so that x must carry the day.
 bool reports_pass_midnight(const plot_inputs& in) {
     const data_file* files = in.data_files;
+    bool my_given = in.stations->my_given;
     return passes_midnight(files[MY].times) || passes_midnight(files[HS].times) ||
-           starts_next_day(files[HS].times, files[MY].times);
+           starts_day_after(files, HS, my_given) || starts_day_after(files, MY, my_given);
 }
 
 // The day count a curve of the end's data file starts with.
 int first_day(const plot_inputs& in, link_end end) {
-    return end == HS && starts_next_day(in.data_files[HS].times, in.data_files[MY].times) ? 1 : 0;
+    return starts_day_after(in.data_files, end, in.stations->my_given) ? 1 : 0;
 }
 
 void write_curve_x(text_sink& out, const plot_curve& curve, const plot_inputs& in, bool days) {

@@ -61,9 +61,9 @@ void put_duration(text_sink& out, std::int64_t seconds) {
     put(out, " s");
 }
 
-// Where the far end's time line starts: a day later when its reports begin after midnight.
+// Where an end's time line starts: a day later when its reports begin after midnight.
 std::int64_t start_of(const page_inputs& in, int end) {
-    bool next_day = end == HS && starts_next_day(in.data_files[HS].times, in.data_files[MY].times);
+    bool next_day = starts_day_after(in.data_files, end, in.stations->my_given);
     return next_day ? seconds_per_day : 0;
 }
 

@@ -41,8 +41,8 @@ bool counted(const session_record& r) {
 }
 
 // The session on one time line: its first and last report, in seconds from its first day's
-// midnight. Either end may begin after midnight (with --my the MY end need not report first),
-// where the session page and the plots move only the far end.
+// midnight. Either end may begin after midnight (with --my the MY end need not report first);
+// the session page and the plots move the MY end only under --my, where it can.
 struct session_span {
     bool any;
     std::int64_t first, last;
