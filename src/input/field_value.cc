@@ -31,7 +31,7 @@ static_assert(value_group == sizeof(lane_vector) / sizeof(std::uint32_t), "a gro
 // Four digit values, the first in the lowest byte, as a number: pairs of digits, then the two
 // pairs; no byte of the first step exceeds 99, so no carry crosses a byte. Lane by lane.
 lane_vector four_digits(lane_vector d) {
-    d = d * 10 + (d >> 8);
+    d = digit_pairs(d);
     return (d & 0xFF) * 100 + ((d >> 16) & 0xFF);
 }
 
@@ -68,8 +68,7 @@ std::uint32_t first_four(field_span field) {
     lane_vector one = count == 1, two = count == 2, three = count == 3, four = count == 4;
     lane_vector x =
         ((digits << 24) & one) | ((digits << 16) & two) | ((digits << 8) & three) | (digits & four);
-    // 0x80 in each byte above 9, exact in every byte as its top bit is masked off first.
-    lane_vector not_digits = (((x & ~byte_highs32) + byte_ones32 * 0x76) | x) & byte_highs32;
+    lane_vector not_digits = bytes_above_nine(x, byte_highs32);
     lane_vector value = four_digits(x);
     // A count from 1 to 4 leaves no field of five characters or more: a sign and four digits
     // would need a fifth byte, and the zero byte shifted in after the sign is no digit.

@@ -1,5 +1,5 @@
 // Eight bytes at a time: loads, stores and byte constants of words, for the field conversion's
-// lanes, the splitter and the padded compares of calls and modulation names.
+// lanes, the splitter, the padded compares of calls and modulation names and the times' digits.
 #pragma once
 
 #include <array>
@@ -33,5 +33,20 @@ constexpr std::uint64_t text_word(const char* text) {
 inline constexpr std::uint64_t byte_ones = 0x0101010101010101ull;
 inline constexpr std::uint32_t byte_ones32 = 0x01010101u;
 inline constexpr std::uint32_t byte_highs32 = 0x80808080u;
+
+// 0x80 in each byte that `highs` marks whose value in `digits` (characters less '0') is above
+// 9, in a word or in each lane of a vector: exact in every byte, as its top bit is masked off
+// before the add, so that no carry crosses a byte.
+template <class W, class M>
+W bytes_above_nine(W digits, M highs) {
+    return (((digits & ~highs) + (highs >> 7) * 0x76) | digits) & highs;
+}
+
+// Each byte of `digits` (values 0 to 9) times ten plus the next higher byte: a pair of digits'
+// number in the pair's lower byte. No byte exceeds 99, so no carry crosses a byte.
+template <class W>
+W digit_pairs(W digits) {
+    return digits * 10 + (digits >> 8);
+}
 
 }  // namespace linkstat

@@ -66,10 +66,8 @@ int counted_seconds(field_span time) {
     constexpr std::uint64_t six = 0x0000FFFFFFFFFFFFull;
     constexpr std::uint64_t highs = 0x0000808080808080ull;
     std::uint64_t d = (w ^ (byte_ones * '0')) & six;
-    // 0x80 in each byte above 9, exact in every byte as its top bit is masked off first.
-    if (((((d & ~highs) + (byte_ones & six) * 0x76) | d) & highs) != 0) return -1;
-    // Each even byte becomes its digit times ten plus the next one's; no byte exceeds 99.
-    std::uint64_t pairs = d * 10 + (d >> 8);
+    if (bytes_above_nine(d, highs) != 0) return -1;
+    std::uint64_t pairs = digit_pairs(d);
     return static_cast<int>((pairs & 0xFF) * 3600 + ((pairs >> 16) & 0xFF) * 60 +
                             ((pairs >> 32) & 0xFF));
 }

@@ -36,7 +36,6 @@ std::FILE* refuse(staged_file& output, int error, const char* rule = nullptr) {
 int create_temporary(staged_file& output, mode_t mode) {
     char name[NAME_MAX + 1];
     static_assert(max_kept_name + temporary_extra <= sizeof name);
-    static_assert(sizeof name <= sizeof output.temporary);
     char* at = start_temporary_name(name, output.name, kept_name_length(output.name));
     for (int attempt = 0; attempt < 100; ++attempt) {
         unique_letters(at);

@@ -36,8 +36,8 @@ std::FILE* open_temporary(staged_file& file) {
     std::size_t dir = directory_length(file.name);
     const char* own = file.name + dir;
     std::size_t kept = kept_name_length(own);
-    char path[max_path_bytes];
-    if (dir + kept + temporary_extra >= max_path_bytes) return refuse(file, ENAMETOOLONG);
+    char path[sizeof file.temporary];
+    if (dir + kept + temporary_extra >= sizeof path) return refuse(file, ENAMETOOLONG);
     std::memcpy(path, file.name, dir);
     char* at = start_temporary_name(path + dir, own, kept);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -94,7 +94,7 @@ unsigned long long process_number() {
 std::FILE* stage_file(staged_file& file, const char* name) {
     clear_staged(file);
     std::size_t n = std::strlen(name);
-    if (n >= max_path_bytes) return refuse(file, ENAMETOOLONG);
+    if (n >= sizeof file.name) return refuse(file, ENAMETOOLONG);
     std::memcpy(file.name, name, n + 1);
     std::wstring wide;
     if (!win32::wide_name(name, wide)) return refuse(file, EINVAL);
