@@ -11,6 +11,7 @@
 
 #include "app/csv_run.h"
 #include "app/failure_messages.h"
+#include "app/follow_run.h"
 #include "app/run.h"
 #include "app/site_run.h"
 #include "input/session_date.h"
@@ -60,10 +61,59 @@ void ask_csv(options& o, const char*) {
     o.csv = true;
 }
 
-// The table in another form: everything else of --csv holds for it.
+// The table in another form: everything else of --csv holds for it; with --follow, the updates
+// in that form instead (parse_command_line decides once every option is read).
 void ask_json(options& o, const char*) {
-    o.csv = true;
     o.json = true;
+}
+
+void ask_follow(options& o, const char*) {
+    o.follow = true;
+}
+
+// A decimal number of thousandths ("2", "0.2", "1.25"), at most three digits after the point;
+// -1 when it is not one or passes `most`.
+long long read_thousandths(const char* text, long long most) {
+    long long value = 0;
+    const char* c = text;
+    for (; *c >= '0' && *c <= '9' && value <= most; ++c)
+        value = value * 10 + (*c - '0');
+    if (c == text) return -1;
+    value *= 1000;
+    if (*c == '.') {
+        ++c;
+        long long scale = 100;
+        const char* digits = c;
+        for (; *c >= '0' && *c <= '9' && scale > 0; ++c, scale /= 10)
+            value += (*c - '0') * scale;
+        if (c == digits) return -1;
+    }
+    return *c == '\0' && value <= most ? value : -1;
+}
+
+constexpr long long least_every_ms = 200, most_every_ms = 60000;
+constexpr long long most_idle_minutes = 100000;
+
+void set_every(options& o, const char* argument) {
+    long long ms = read_thousandths(argument, most_every_ms);
+    if (ms < least_every_ms) {
+        refuse_argument(o, {"the seconds of --every must be a number from 0.2 to 60"}, argument);
+        return;
+    }
+    o.every_ms = static_cast<int>(ms);
+    o.every_given = true;
+}
+
+void set_idle(options& o, const char* argument) {
+    long long thousandths = read_thousandths(argument, most_idle_minutes * 1000);
+    if (thousandths <= 0) {
+        refuse_argument(o, {"the minutes of --idle must be a number above 0 up to ",
+                            std::to_string(most_idle_minutes)},
+                        argument);
+        return;
+    }
+    o.idle_ms = thousandths * 60;
+    o.idle_given = true;
 }
 
 constexpr int most_jobs = 1024;
@@ -119,18 +169,41 @@ constexpr option_row option_table[] = {
     {'\0', "html", nullptr, nullptr, "also write BASE.html, the summary and charts in one page",
      page_output_bit},
     {'\0', "csv", nullptr, ask_csv, "write a table of every LOG on standard output, no file"},
-    {'\0', "json", nullptr, ask_json, "write the rows of --csv as JSON Lines instead"},
+    {'\0', "json", nullptr, ask_json,
+     "write the rows of --csv, or the updates of --follow, as JSON Lines"},
     {'\0', "site", "DIR", set_site, "write DIR/index.html and a page per LOG, no other file"},
     {'\0', "my", "CALL", set_my_call, "CALL is the MY end; the HS end is the first other call"},
     {'\0', "since", "DATE", set_since,
      "--csv, --site: only sessions dated DATE (YYYY-MM-DD) or later"},
     {'\0', "until", "DATE", set_until, "--csv, --site: only sessions dated DATE or earlier"},
+    {'f', "follow", nullptr, ask_follow,
+     "watch LOG as it grows: the console and the page kept current,\n"
+     "the outputs written when it ends (Ctrl-C), is cut or replaced"},
+    {'\0', "every", "SECONDS", set_every, "--follow: look at LOG every SECONDS (0.2 to 60; 2)"},
+    {'\0', "idle", "MINUTES", set_idle, "--follow: end once LOG has not grown for MINUTES"},
     {'j', "jobs", "N", set_jobs,
      "worker threads, 1 to 1024 (default: one per processor);\n"
      "one log is read by 64 at most (by default 8 at most)"},
     {'h', "help", nullptr, ask_help, "show this help and exit"},
     {'\0', "version", nullptr, ask_version, "show the version and exit"},
 };
+
+// The follow's own rules: one file, and its pacing options only with it. False after a usage
+// error.
+bool follow_fits(options& o) {
+    if (!o.follow) {
+        if (o.every_given || o.idle_given) fail(o, "--every and --idle pace --follow");
+        return !o.every_given && !o.idle_given;
+    }
+    const char* other = o.csv ? "--csv" : o.site_dir ? "--site" : nullptr;
+    if (other)
+        fail(o, std::string("--follow watches one log, so not with ") + other);
+    else if (o.logs.empty())
+        fail(o, "--follow needs a log");
+    else if (std::strcmp(o.logs[0], "-") == 0)
+        fail(o, "--follow reads a file, not standard input");
+    return !other && !o.logs.empty() && std::strcmp(o.logs[0], "-") != 0;
+}
 
 bool run_ended(const options& o) {
     return o.action != command_action::dialogue && o.action != command_action::run_logs;
@@ -202,6 +275,8 @@ constexpr const char* usage_head =
     "Usage: linkstat [--html] [--my CALL] [-j N] [LOG]\n"
     "       linkstat --csv|--json [--my CALL] [--since DATE] [--until DATE] [-j N] LOG...\n"
     "       linkstat --site DIR [--my CALL] [--since DATE] [--until DATE] [-j N] LOG...\n"
+    "       linkstat -f|--follow [--html] [--json] [--my CALL] [--every SECONDS]\n"
+    "                [--idle MINUTES] LOG\n"
     "       linkstat -h | --help | --version\n"
     "Writes the statistics of the CLOVER status log LOG and its two data files beside LOG,\n"
     "and its gnuplot scripts into the current directory; asks for LOG when it is not given.\n"
@@ -266,6 +341,8 @@ options parse_command_line(int argc, const char* const* argv) {
             o.logs.push_back(word);
     }
     if (run_ended(o)) return o;
+    if (o.json && !o.follow) o.csv = true;
+    if (!follow_fits(o)) return o;
     // The table's messages name the form that was asked for.
     const std::string table = o.json ? "--json" : "--csv";
     for (const option_row& row : option_table) {
@@ -324,6 +401,7 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
         case command_action::run_logs:
             if (o.csv) return run_csv_table(o, out, err);
             if (o.site_dir) return run_site(o, err);
+            if (o.follow) return run_follow(o, out, err);
             return run_linkstat(in, out, err, o);
         case command_action::help:
             return print_and_check(usage_text(), out, err);

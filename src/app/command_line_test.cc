@@ -123,6 +123,48 @@ TEST(ParseCommandLine, SortsWordsIntoOptionsLogsAndErrors) {
          usage_error,
          {"a.log"},
          "--site writes its own pages, so not with --json or --html"},
+        // The follow watches one file; its pacing means nothing without it.
+        {{"--follow", "a.log"}, run_logs, {"a.log"}, ""},
+        {{"-f", "--html", "--json", "--my", "W1XYZ", "--every=0.2", "--idle", "30", "a.log"},
+         run_logs,
+         {"a.log"},
+         ""},
+        {{"-f"}, usage_error, {}, "--follow needs a log"},
+        {{"-f", "a.log", "b.log"},
+         usage_error,
+         {"a.log", "b.log"},
+         "one log at most without --csv or --site, not also 'b.log'"},
+        {{"-f", "-"}, usage_error, {"-"}, "--follow reads a file, not standard input"},
+        {{"-f", "--csv", "a.log"},
+         usage_error,
+         {"a.log"},
+         "--follow watches one log, so not with --csv"},
+        {{"-f", "--site", "web", "a.log"},
+         usage_error,
+         {"a.log"},
+         "--follow watches one log, so not with --site"},
+        {{"--every", "1", "a.log"}, usage_error, {"a.log"}, "--every and --idle pace --follow"},
+        {{"--idle=5", "a.log"}, usage_error, {"a.log"}, "--every and --idle pace --follow"},
+        {{"-f", "--every", "0.1", "a.log"},
+         usage_error,
+         {},
+         "the seconds of --every must be a number from 0.2 to 60, not '0.1'"},
+        {{"-f", "--every", "60.001", "a.log"},
+         usage_error,
+         {},
+         "the seconds of --every must be a number from 0.2 to 60, not '60.001'"},
+        {{"-f", "--every", "1.", "a.log"},
+         usage_error,
+         {},
+         "the seconds of --every must be a number from 0.2 to 60, not '1.'"},
+        {{"-f", "--idle", "0", "a.log"},
+         usage_error,
+         {},
+         "the minutes of --idle must be a number above 0 up to 100000, not '0'"},
+        {{"-f", "--idle", "-1", "a.log"},
+         usage_error,
+         {},
+         "the minutes of --idle must be a number above 0 up to 100000, not '-1'"},
     };
     for (const parse_case& c : cases) {
         std::vector<const char*> argv = {"linkstat"};
@@ -182,17 +224,42 @@ TEST(ParseCommandLine, ReadsTheCsvSwitchAndTheJobCount) {
     }
 }
 
+TEST(ParseCommandLine, ReadsTheFollowsPace) {
+    struct pace_case {
+        std::vector<const char*> args;
+        int every_ms;
+        long long idle_ms;
+    };
+    const std::vector<pace_case> cases = {
+        {{"-f", "a.log"}, 2000, 0},
+        {{"-f", "--every", "0.2", "a.log"}, 200, 0},
+        {{"-f", "--every=60", "--idle", "0.05", "a.log"}, 60000, 3000},
+        {{"-f", "--every", "1.25", "--idle=100000", "a.log"}, 1250, 6000000000},
+    };
+    for (const pace_case& c : cases) {
+        std::vector<const char*> argv = {"linkstat"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        options o = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(o.reason, "");
+        EXPECT_TRUE(o.follow);
+        EXPECT_FALSE(o.csv);
+        EXPECT_EQ(o.every_ms, c.every_ms);
+        EXPECT_EQ(o.idle_ms, c.idle_ms);
+    }
+}
+
 TEST(Usage, EveryOptionHasItsLineInOneColumn) {
     const std::string usage = usage_text();
     for (const char* line :
-         {"\n  --html         also write BASE.html, the summary and charts in one page\n",
-          "\n  --csv          write a table of every LOG on standard output, no file\n",
+         {"\n  --html            also write BASE.html, the summary and charts in one page\n",
+          "\n  --csv             write a table of every LOG on standard output, no file\n",
           // A second line of help stands under the first.
-          "\n  -j, --jobs=N   worker threads, 1 to 1024 (default: one per processor);\n"
-          "                 one log is read by 64 at most (by default 8 at most)\n",
-          "\n  -h, --help     show this help and exit\n",
-          "\n  --version      show the version and exit\n",
-          "\n  --             end the options (for a LOG that begins with '-')\n"})
+          "\n  -j, --jobs=N      worker threads, 1 to 1024 (default: one per processor);\n"
+          "                    one log is read by 64 at most (by default 8 at most)\n",
+          "\n  --every=SECONDS   --follow: look at LOG every SECONDS (0.2 to 60; 2)\n",
+          "\n  -h, --help        show this help and exit\n",
+          "\n  --version         show the version and exit\n",
+          "\n  --                end the options (for a LOG that begins with '-')\n"})
         EXPECT_NE(usage.find(line), std::string::npos) << line;
 }
 

@@ -22,7 +22,7 @@ struct options {
     std::vector<const char*> logs;   // the log operands, in their order
     unsigned optional_outputs = 0;   // optional_output bits: --html adds the report page
     bool csv = false;                // one table of all the logs on standard output, no file
-    bool json = false;               // with csv: the table's rows as JSON Lines, no header
+    bool json = false;               // the table's rows, or the follow's updates, as JSON Lines
     int jobs = 0;                    // logs read at once; 0 for one per available processor
     const char* my_call = nullptr;   // --my: the MY end's call, else the first report's
     const char* site_dir = nullptr;  // --site: the folder of the index and the session pages
@@ -30,6 +30,11 @@ struct options {
     bool until_given = false;        // --until: sessions up to this day
     std::int32_t since = 0;          // days from 1970-01-01
     std::int32_t until = 0;
+    bool follow = false;    // --follow: watch the one log as it grows
+    int every_ms = 2000;    // --every: the follow's poll, in milliseconds
+    long long idle_ms = 0;  // --idle: end the follow once the log rests this long; 0: never
+    bool every_given = false;
+    bool idle_given = false;
 };
 
 }  // namespace linkstat

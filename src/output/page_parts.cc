@@ -30,13 +30,17 @@ void write_three_elements(text_sink& out, std::string_view tag, std::string_view
 }  // namespace
 
 void write_page_head(text_sink& out, std::string_view title, std::string_view outside,
-                     std::string_view own_style) {
+                     std::string_view own_style, std::string_view script_file) {
     sink_write(out,
                "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-               "script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:\">\n"
-               "<title>");
+               "script-src 'unsafe-inline'");
+    if (!script_file.empty()) {
+        sink_write(out, " ");
+        sink_write(out, script_file);
+    }
+    sink_write(out, "; style-src 'unsafe-inline'; img-src data:\">\n<title>");
     sink_write(out, title);
     write_html_text(out, outside);
     sink_write(out, "</title>\n<!-- The charts are drawn by uPlot:\n");

@@ -10,11 +10,12 @@
 
 namespace linkstat {
 
-// Writes the doctype and the head: the Content-Security-Policy that lets the page load nothing,
+// Writes the doctype and the head: the Content-Security-Policy that lets the page load nothing
+// (or, given `script_file`, a source expression of the policy's own characters, that one file),
 // the title `title` then `outside` (escaped), uPlot's licence and style, the style shared by
 // every page and `own_style`.
 void write_page_head(text_sink& out, std::string_view title, std::string_view outside,
-                     std::string_view own_style);
+                     std::string_view own_style, std::string_view script_file = {});
 
 // Writes the scripts: uPlot, the script shared by every page, then `own_script`.
 void write_page_scripts(text_sink& out, std::string_view own_script);

@@ -113,8 +113,41 @@ void put_end_heading(text_sink& out, const page_inputs& in, int end, const char*
     put(out, "</th>");
 }
 
+// A byte that a file: URL's path, and a policy's source expression, keep as it is.
+bool unreserved_path_byte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("-._~/:").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// "file://*" and the side file's path, every other byte percent-encoded: the one script file
+// that the live page's policy allows, on any host of a file: URL.
+std::string side_file_source(std::string_view path) {
+    constexpr const char* hex = "0123456789ABCDEF";
+    std::string source = "file://*";
+    if (path.empty() || path.front() != '/') source += '/';
+    for (unsigned char c : path) {
+        if (unreserved_path_byte(c)) {
+            source += static_cast<char>(c);
+        } else {
+            source += '%';
+            source += hex[c >> 4];
+            source += hex[c & 15];
+        }
+    }
+    return source;
+}
+
 void write_head(text_sink& out, const page_inputs& in) {
-    write_page_head(out, "linkstat: ", in.fname0, page_style());
+    std::string source = in.live ? side_file_source(in.live->side_path) : std::string();
+    write_page_head(out, "linkstat: ", in.fname0, page_style(), source);
+}
+
+// The live page's line that its script keeps current, naming the side file it loads.
+void write_live_status(text_sink& out, const page_inputs& in) {
+    if (!in.live) return;
+    put(out, "<dt>Follow</dt><dd id=\"live\" data-live=\"");
+    write_html_text(out, in.live->side_name);
+    put(out, "\">live</dd>\n");
 }
 
 void write_session(text_sink& out, const page_inputs& in) {
@@ -155,7 +188,7 @@ void write_header(text_sink& out, const page_inputs& in) {
     put_header_call(out, in, HS);
     put(out, "</dd>\n");
     write_session(out, in);
-    put(out, "<dt>Reports</dt><dd>");
+    put(out, in.live ? "<dt>Reports</dt><dd id=\"reports\">" : "<dt>Reports</dt><dd>");
     for (int end = MY; end < link_end_count; ++end) {
         if (end > MY) put(out, ", ");
         put_number(out, in.totals[end].no_lines);
@@ -164,7 +197,9 @@ void write_header(text_sink& out, const page_inputs& in) {
     }
     put(out, "</dd>\n<dt>Run</dt><dd>Summary date: ");
     put(out, in.summary_date);
-    put(out, "</dd>\n</dl>\n</header>\n");
+    put(out, "</dd>\n");
+    write_live_status(out, in);
+    put(out, "</dl>\n</header>\n");
 }
 
 void put_estimate_cell(text_sink& out, const quantity_info& q, double value, bool deviation) {
@@ -297,6 +332,16 @@ void write_end_data(text_sink& out, const page_inputs& in, int end) {
     put(out, "}");
 }
 
+// Both ends' data, as the page's script reads them.
+void write_ends_data(text_sink& out, const page_inputs& in) {
+    put(out, "[");
+    for (int end = MY; end < link_end_count; ++end) {
+        if (end > MY) put(out, ",\n");
+        write_end_data(out, in, end);
+    }
+    put(out, "]");
+}
+
 void write_chart_data(text_sink& out, const page_inputs& in) {
     put(out, "<script type=\"application/json\" id=\"linkstat-data\">{\"values\":");
     put_number(out, series_value_count);
@@ -319,12 +364,9 @@ void write_chart_data(text_sink& out, const page_inputs& in) {
         if (q == ecc) put(out, ",\"xx\":true");
         put(out, "}");
     }
-    put(out, "],\n\"ends\":[");
-    for (int end = MY; end < link_end_count; ++end) {
-        if (end > MY) put(out, ",\n");
-        write_end_data(out, in, end);
-    }
-    put(out, "]}</script>\n");
+    put(out, "],\n\"ends\":");
+    write_ends_data(out, in);
+    put(out, "}</script>\n");
 }
 
 void write_chart_notes(text_sink& out, const page_inputs& in) {
@@ -375,6 +417,19 @@ void write_report_page(text_sink& out, const page_inputs& in) {
     put(out, "</section>\n</div>\n");
     write_charts(out, in);
     put(out, "</body>\n</html>\n");
+}
+
+void write_live_script(text_sink& out, const page_inputs& in, const char* updated, bool ended) {
+    put(out, "window.linkstatLive && window.linkstatLive({\"updated\":\"");
+    put(out, updated);
+    put(out, ended ? "\",\"ended\":true,\"reports\":[" : "\",\"ended\":false,\"reports\":[");
+    for (int end = MY; end < link_end_count; ++end) {
+        if (end > MY) put(out, ",");
+        put_number(out, in.totals[end].no_lines);
+    }
+    put(out, "],\n\"ends\":");
+    write_ends_data(out, in);
+    put(out, "});\n");
 }
 
 }  // namespace linkstat

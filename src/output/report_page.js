@@ -96,12 +96,17 @@
 
   var data = JSON.parse(document.getElementById("linkstat-data").textContent);
   var valueCount = data.values;
-  var ends = data.ends;
+  var ends, joined;
   var perEnd = 2 * valueCount + 1;
-  var tables = ends.map(function (end) { return endColumns(end, valueCount, data.gap_seconds); });
-  var modes = tables.map(function (t) { return t.map(function (_, i) { return i === 0 ? 0 : 1; }); });
-  var joined = uPlot.join(tables, modes);
-  joined.slice(1).forEach(spreadEmpty);
+  // Both ends' points on one time line: at the start, and again at each update of a live page.
+  function joinEnds(endsData) {
+    ends = endsData;
+    var tables = ends.map(function (end) { return endColumns(end, valueCount, data.gap_seconds); });
+    var modes = tables.map(function (t) { return t.map(function (_, i) { return i === 0 ? 0 : 1; }); });
+    joined = uPlot.join(tables, modes);
+    joined.slice(1).forEach(spreadEmpty);
+  }
+  joinEnds(data.ends);
   // Column of value v's least (or greatest) of end e in the joined table.
   function column(e, v, greatest) { return 1 + e * perEnd + 2 * v + (greatest ? 1 : 0); }
   function xxColumn(e) { return 1 + e * perEnd + 2 * valueCount; }
@@ -279,6 +284,48 @@
   }
 
   common.keepCharts(holder, charts, build);
+
+  // A page that a follow keeps current loads its side file again every second: each load hands
+  // the session so far to linkstatLive, which draws the charts anew on the zoom they had.
+  function followLog(status) {
+    var name = status.getAttribute("data-live"), loads = 0, loading = null, timer = null;
+    var reports = document.getElementById("reports"), shown = "";
+    function zoomOf() {
+      var u = charts[0], x = joined[0];
+      if (!u || x.length === 0) return null;
+      var min = u.scales.x.min, max = u.scales.x.max;
+      return min > x[0] || max < x[x.length - 1] ? { min: min, max: max } : null;
+    }
+    window.linkstatLive = function (update) {
+      common.guarded(function () {
+        status.textContent = update.ended ? "ended" : "live, updated " + update.updated;
+        body.setAttribute("data-live", update.ended ? "ended" : update.updated);
+        if (update.ended) clearInterval(timer);
+        var text = JSON.stringify(update.ends);
+        if (text === shown) return;
+        shown = text;
+        reports.textContent = update.ends.map(function (end, e) {
+          return update.reports[e] + " from " + end.call;
+        }).join(", ");
+        var zoom = zoomOf(), u = charts[0];
+        var size = u ? { width: u.width, height: u.height } : { width: 280, height: 220 };
+        joinEnds(update.ends);
+        build(size);
+        if (zoom) charts[0].setScale("x", zoom);
+        body.setAttribute("data-updates", String(Number(body.getAttribute("data-updates")) + 1));
+      });
+    };
+    function load() {
+      if (loading) loading.remove();
+      loading = document.createElement("script");
+      loading.src = encodeURIComponent(name) + "?" + (++loads);
+      document.body.appendChild(loading);
+    }
+    timer = setInterval(load, 1000);
+    load();
+  }
+  var liveStatus = document.getElementById("live");
+  if (liveStatus) followLog(liveStatus);
   // For whoever looks at the page from outside it (the browser tests do).
   window.linkstatCharts = charts;
   body.setAttribute("data-charts", String(charts.length));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace linkstat {
@@ -17,5 +18,9 @@ bool ends_directory(char c);
 
 // The length of `name`'s directory part, its last separator included (0 for none).
 std::size_t directory_length(std::string_view name);
+
+// The absolute name of the file `name` names, with '/' between its folders (on Windows after
+// its drive, "C:/..."), for a file: URL; false when the current directory cannot be learnt.
+bool absolute_name(const char* name, std::string& absolute);
 
 }  // namespace linkstat
