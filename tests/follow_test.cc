@@ -1,0 +1,364 @@
+// The follow of a growing log, run as a user runs it: the program in the background on a log
+// that a writer appends to, cuts, replaces or removes, ended by a signal or by --idle; every
+// update and the outputs at each session's end are held to a single run of the same bytes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run_helpers.h"
+
+namespace linkstat_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The program following a log in `dir`, its standard output and error in files beside it.
+class follow_process {
+  public:
+    follow_process(const scratch_dir& dir, const std::vector<std::string>& args)
+        : out_(dir.run().parent_path() / "follow.out"),
+          err_(dir.run().parent_path() / "follow.err") {
+        std::vector<std::string> words = program_argv();
+        words.insert(words.end(), args.begin(), args.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int in = open("/dev/null", O_RDONLY);
+            if (out < 0 || err < 0 || in < 0 || chdir(dir.run().c_str()) != 0) _exit(127);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            for (std::string& w : words)
+                argv.push_back(w.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~follow_process() {
+        if (pid_ > 0 && status_ == unfinished) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    follow_process(const follow_process&) = delete;
+    follow_process& operator=(const follow_process&) = delete;
+
+    void send(int signal_number) const { kill(pid_, signal_number); }
+
+    // The exit status once it ended, 128 + the signal that ended it, or -1 after `limit`.
+    int wait(std::chrono::milliseconds limit = 20s) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (status_ == unfinished && std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else
+                std::this_thread::sleep_for(10ms);
+        }
+        return status_ == unfinished ? -1 : status_;
+    }
+
+    std::string out() const { return text_of(out_); }
+    std::string err() const { return text_of(err_); }
+    // Whether the first update has come: the follow is under way.
+    bool updated() const { return out().find('\n') != std::string::npos; }
+
+  private:
+    static constexpr int unfinished = -2;
+    static std::string text_of(const fs::path& path) {
+        std::string text = read_file(path);
+        return text == "<missing>" ? "" : text;
+    }
+    fs::path out_, err_;
+    pid_t pid_ = -1;
+    int status_ = unfinished;
+};
+
+// Waits up to `limit` for `done`; whether it came.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+void append_file(const fs::path& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+// The outputs that a single run of `log` writes as LOG, undated; with `html`, the page too.
+std::map<std::string, std::string> single_run_files(const std::string& log, bool html) {
+    scratch_dir dir;
+    write_file(dir.at("LOG"), log);
+    std::vector<std::string> args = {"LOG"};
+    if (html) args.insert(args.begin(), "--html");
+    run_result r = run_linkstat(dir, "", args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return undated_files_in(dir.run());
+}
+
+// The follow's outputs in place, undated: without its side file, the temporaries of the
+// session under way, and the first log kept aside.
+std::map<std::string, std::string> follow_files(const scratch_dir& dir) {
+    std::map<std::string, std::string> files = undated_files_in(dir.run());
+    files.erase("LOG.live.js");
+    files.erase("LOG.1");
+    std::erase_if(files, [](const auto& file) { return file.first[0] == '.'; });
+    return files;
+}
+
+std::map<std::string, std::string> without_log(std::map<std::string, std::string> files) {
+    files.erase("LOG");
+    return files;
+}
+
+// Names of temporaries (".NAME.XXXXXX") left in `dir`.
+std::vector<std::string> temporaries_in(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > 1 && name[0] == '.') found.push_back(name);
+    }
+    return found;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+long long reports_in_row(const std::string& row) {
+    std::smatch m;
+    if (!std::regex_search(row, m, std::regex("\"reports\":([0-9]+)"))) return -1;
+    return std::stoll(m[1]);
+}
+
+TEST(Follow, EveryUpdateCountsTheCompleteLinesOnceAndTheEndIsASingleRun) {
+    // A session written in bursts that end anywhere, a line's middle too.
+    const std::string log = numbered_reports(3000);
+    scratch_dir dir;
+    std::mt19937 random(5);
+    std::size_t written = 1 + random() % 500;
+    write_file(dir.at("LOG"), log.substr(0, written));
+    follow_process follow(dir, {"--follow", "--every", "0.2", "--json", "--html", "LOG"});
+    while (written < log.size()) {
+        std::size_t burst = std::min<std::size_t>(1 + random() % 2500, log.size() - written);
+        append_file(dir.at("LOG"), log.substr(written, burst));
+        written += burst;
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
+    }
+    ASSERT_TRUE(eventually([&] {
+        return follow.out().find("\"reports\":1500") != std::string::npos;
+    })) << follow.out();
+    follow.send(SIGINT);
+    ASSERT_EQ(follow.wait(), 0) << follow.err();
+    EXPECT_EQ(follow.err(), "");
+
+    // Each update's rows are those of a single run of the log up to some line end, never less
+    // than the update before; the prefix is found by its counts and then run whole.
+    std::vector<std::string> rows = lines_of(follow.out());
+    ASSERT_EQ(rows.size() % 2, 0u);
+    ASSERT_GE(rows.size(), 8u) << "too few updates";
+    std::map<std::pair<long long, long long>, std::size_t> prefix_of;
+    long long my = 0, hs = 0;
+    for (std::size_t at = 0; at < log.size();) {
+        std::size_t end = log.find('\n', at) + 1;
+        (log.compare(at + 8, 6, "DL1ABC") == 0 ? my : hs) += 1;
+        prefix_of.emplace(std::make_pair(my, hs), end);
+        at = end;
+    }
+    std::regex updated(",\"updated\":\"[0-9T:-]+\"\\}$");
+    std::size_t last_prefix = 0;
+    std::set<std::size_t> checked;
+    for (std::size_t r = 0; r < rows.size(); r += 2) {
+        SCOPED_TRACE("update " + std::to_string(r / 2));
+        ASSERT_TRUE(std::regex_search(rows[r], updated)) << rows[r];
+        auto counts = std::make_pair(reports_in_row(rows[r]), reports_in_row(rows[r + 1]));
+        std::size_t prefix = 0;
+        if (counts != std::make_pair(0LL, 0LL)) {
+            auto found = prefix_of.find(counts);
+            ASSERT_NE(found, prefix_of.end())
+                << "no line end has " << counts.first << " and " << counts.second << " reports";
+            prefix = found->second;
+        }
+        EXPECT_GE(prefix, last_prefix);
+        last_prefix = prefix;
+        if (!checked.insert(prefix).second) continue;
+        scratch_dir single;
+        write_file(single.at("LOG"), log.substr(0, prefix));
+        run_result table = run_linkstat(single, "", {"--json", "LOG"});
+        std::string rows_now = std::regex_replace(rows[r], updated, "}") + "\n" +
+                               std::regex_replace(rows[r + 1], updated, "}") + "\n";
+        EXPECT_EQ(rows_now, table.out);
+    }
+    EXPECT_GE(checked.size(), 4u) << "the follow saw too few states of the log";
+    EXPECT_EQ(follow_files(dir), single_run_files(log, true));
+    EXPECT_NE(read_file(dir.at("LOG.live.js")).find("\"ended\":true"), std::string::npos);
+    EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
+}
+
+// What happens to the log mid-session, and what standard error then says.
+struct change_case {
+    const char* what;
+    // Changes the log, given the next session's first bytes; returns the log's bytes after it.
+    std::function<std::string(const scratch_dir&, const std::string& next)> change;
+    std::string message;  // "" for a follow that ends there
+};
+
+TEST(Follow, ACutOrReplacedLogIsANewSessionAndARemovedOneEndsTheFollow) {
+    const std::string first = numbered_reports(60);
+    const std::string next = numbered_reports(40, 7000);
+    const std::vector<change_case> cases = {
+        {"cut and written again (copytruncate)",
+         [](const scratch_dir& dir, const std::string& bytes) {
+             fs::copy_file(dir.at("LOG"), dir.at("LOG.1"));
+             fs::resize_file(dir.at("LOG"), 0);
+             append_file(dir.at("LOG"), bytes);
+             return bytes;
+         },
+         "linkstat: LOG: was cut; following it from its start\n"},
+        {"rewritten in place, as long as before",
+         [](const scratch_dir& dir, const std::string& bytes) {
+             // Shifted by a multiple of 100 reports: each line as long as before.
+             std::string same_size = numbered_reports(60, 6300);
+             std::FILE* f = std::fopen(dir.at("LOG").c_str(), "r+b");
+             EXPECT_NE(f, nullptr);
+             if (f) std::fwrite(same_size.data(), 1, same_size.size(), f);
+             if (f) std::fclose(f);
+             append_file(dir.at("LOG"), bytes);
+             return same_size + bytes;
+         },
+         "linkstat: LOG: was cut; following it from its start\n"},
+        {"renamed and made anew",
+         [](const scratch_dir& dir, const std::string& bytes) {
+             fs::rename(dir.at("LOG"), dir.at("LOG.1"));
+             write_file(dir.at("LOG"), bytes);
+             return bytes;
+         },
+         "linkstat: LOG: was replaced; following it from its start\n"},
+        {"removed",
+         [](const scratch_dir& dir, const std::string&) {
+             fs::remove(dir.at("LOG"));
+             return std::string();
+         },
+         ""},
+    };
+    const auto first_set = without_log(single_run_files(first, false));
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        write_file(dir.at("LOG"), first);
+        follow_process follow(dir, {"-f", "--every", "0.2", "LOG"});
+        ASSERT_TRUE(eventually([&] { return occurrences(follow.out(), " 30 reports") == 2; }))
+            << follow.out() << follow.err();
+        std::string session = c.change(dir, next);
+        if (c.message.empty()) {
+            ASSERT_EQ(follow.wait(), 0) << follow.err();
+            EXPECT_EQ(follow.err(), "");
+            EXPECT_EQ(follow_files(dir), first_set);
+            continue;
+        }
+        ASSERT_TRUE(eventually([&] { return follow.err() == c.message; })) << follow.err();
+        // The first session's set is in place; the next one's is followed from its start.
+        EXPECT_EQ(without_log(follow_files(dir)), first_set);
+        std::string more = numbered_reports(20, 7040);
+        append_file(dir.at("LOG"), more);
+        ASSERT_TRUE(eventually([&] {
+            return follow.out().find(
+                       std::to_string(occurrences(session + more, "DL1ABC")) + " reports",
+                       follow.out().find("\n")) != std::string::npos;
+        })) << follow.out();
+        follow.send(SIGTERM);
+        ASSERT_EQ(follow.wait(), 0) << follow.err();
+        EXPECT_EQ(without_log(follow_files(dir)),
+                  without_log(single_run_files(session + more, false)));
+        EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
+    }
+}
+
+TEST(Follow, EachEndingSignalOrIdleEndsItNormallyWithTheSummary) {
+    const std::string log = numbered_reports(50) + "000100  W1XYZ  8P2A";  // a line not ended
+    const auto expected = single_run_files(log, false);
+    struct end_case {
+        const char* what;
+        int signal_number;  // 0 for --idle
+    };
+    for (end_case c :
+         {end_case{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"--idle", 0}}) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        write_file(dir.at("LOG"), log);
+        std::vector<std::string> args = {"--follow", "--every", "0.2", "LOG"};
+        if (c.signal_number == 0) args.insert(args.begin(), {"--idle", "0.02"});
+        follow_process follow(dir, args);
+        ASSERT_TRUE(eventually([&] { return follow.updated(); }));
+        if (c.signal_number) follow.send(c.signal_number);
+        ASSERT_EQ(follow.wait(), 0) << follow.err();
+        EXPECT_EQ(follow.err(), "");
+        EXPECT_EQ(follow_files(dir), expected);
+        // The updates' lines, then the summary as a single run prints it.
+        std::string out = follow.out();
+        EXPECT_NE(out.find("; ended\n" + title), std::string::npos) << out;
+        EXPECT_EQ(out.substr(out.find(title)), run_linkstat(dir, "", {"LOG"}).out);
+    }
+}
+
+TEST(Follow, ASecondSignalDuringTheLastCommitEndsAtOnceAndLeavesNoTemporary) {
+    // A large log, so that the last commit takes a while; two signals close together.
+    const std::string log = numbered_reports(200000);
+    scratch_dir dir;
+    write_file(dir.at("LOG"), log);
+    follow_process follow(dir, {"-f", "--html", "LOG"});
+    ASSERT_TRUE(eventually([&] { return follow.updated(); }, 30s));
+    follow.send(SIGINT);
+    std::this_thread::sleep_for(2ms);
+    follow.send(SIGINT);
+    int status = follow.wait();
+    // Either the commit was done before the second came, or the signal ended the follow.
+    EXPECT_TRUE(status == 0 || status == 128 + SIGINT) << status;
+    EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
+    // No set, or the whole set: a signal during the renames waits for the last of them.
+    if (fs::exists(dir.at("LOG.sum"))) {
+        EXPECT_EQ(follow_files(dir), single_run_files(log, true));
+    }
+}
+
+TEST(Follow, AnOutputThatCannotBeOpenedFailsAndReplacesNothing) {
+    scratch_dir dir;
+    write_file(dir.at("LOG"), numbered_reports(10));
+    fs::create_directory(dir.at("LOG.MY"));
+    follow_process follow(dir, {"-f", "--every", "0.2", "LOG"});
+    EXPECT_EQ(follow.wait(), 1);
+    EXPECT_NE(follow.out().find("Cannot open .MY file."), std::string::npos) << follow.out();
+    EXPECT_FALSE(fs::exists(dir.at("LOG.sum")));
+    EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace linkstat_test
