@@ -360,5 +360,97 @@ TEST(Follow, AnOutputThatCannotBeOpenedFailsAndReplacesNothing) {
     EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
 }
 
+// A live page looked at in the browser, with `script` run after the page's own (a copy beside
+// it, so that the side file is the same), and its body tag.
+std::string live_page_body(const scratch_dir& dir, const std::string& script) {
+    std::string page = read_file(dir.at("LOG.html"));
+    std::size_t end = page.rfind("</body>");
+    EXPECT_NE(end, std::string::npos);
+    write_file(dir.at("probe.html"), page.insert(end, "<script>" + script + "</script>"));
+    std::string dom = dumped_dom(dir, dir.at("probe.html"));
+    std::smatch m;
+    return std::regex_search(dom, m, std::regex("<body[^>]*>")) ? m.str() : "";
+}
+
+// Notes on the body what the page shows once its side file has come: the reports, the follow's
+// state, whether a zoom set by hand stays across an update, the script beside the page that the
+// policy blocked, and any other request but the side file.
+const char* live_probe = R"(
+(function () {
+  var body = document.body, real = window.linkstatLive, last = null, zoom = null;
+  window.linkstatLive = function (update) { last = update; real(update); };
+  document.addEventListener("securitypolicyviolation", function (e) {
+    body.setAttribute("data-blocked", e.effectiveDirective);
+  });
+  var other = document.createElement("script");
+  other.src = "other.js";
+  document.body.appendChild(other);
+  function check() {
+    if (!last || !window.linkstatCharts.length) return setTimeout(check, 100);
+    body.setAttribute("data-shown", document.getElementById("reports").textContent);
+    body.setAttribute("data-state", document.getElementById("live").textContent);
+    var u = window.linkstatCharts[0];
+    if (!zoom) {
+      zoom = { min: u.scales.x.min + 5, max: u.scales.x.min + 20 };
+      u.setScale("x", zoom);
+      var next = JSON.parse(JSON.stringify(last));
+      next.reports[0] += 1;
+      next.ends[0].x += ",2";
+      next.ends[0].flags += "0";
+      next.ends[0].min = next.ends[0].min.map(function (v) { return v + v.slice(-3); });
+      real(next);
+      return setTimeout(check, 1500);
+    }
+    u = window.linkstatCharts[0];
+    body.setAttribute("data-zoom-kept", String(u.scales.x.min === zoom.min && u.scales.x.max === zoom.max));
+    var names = performance.getEntriesByType("resource").map(function (e) { return e.name; });
+    body.setAttribute("data-others", String(names.filter(function (n) {
+      return !/\/LOG\.live\.js\?[0-9]+$/.test(n) && !/\/other\.js$/.test(n);
+    }).join(" ") || "0"));
+  }
+  check();
+})();
+)";
+
+TEST(Follow, ThePageOpenedFromTheDiskFollowsTheLogKeepsItsZoomAndSaysEnded) {
+    ASSERT_NE(browser(), "") << "no headless Chromium (Debian: chromium-headless-shell)";
+    scratch_dir dir;
+    write_file(dir.at("LOG"), numbered_reports(100));
+    // A script beside the page that the policy must keep out.
+    write_file(dir.at("other.js"), "document.body.setAttribute('data-other-ran', 'yes');");
+    follow_process follow(dir, {"-f", "--html", "--every", "0.2", "LOG"});
+    ASSERT_TRUE(eventually([&] { return follow.updated() && fs::exists(dir.at("LOG.live.js")); }));
+
+    std::string body = live_page_body(dir, live_probe);
+    EXPECT_NE(body.find("data-shown=\"50 from DL1ABC, 50 from W1XYZ\""), std::string::npos) << body;
+    EXPECT_NE(body.find("data-state=\"live, updated "), std::string::npos) << body;
+    EXPECT_NE(body.find("data-zoom-kept=\"true\""), std::string::npos) << body;
+    EXPECT_NE(body.find("data-others=\"0\""), std::string::npos) << body;
+    EXPECT_EQ(body.find("data-other-ran"), std::string::npos) << body;
+    EXPECT_NE(body.find("data-blocked=\"script-src"), std::string::npos) << body;
+    EXPECT_EQ(body.find("data-errors"), std::string::npos) << body;
+
+    // The log grows: the page shows it within a poll and a second, without being written again.
+    auto page_written = fs::last_write_time(dir.at("LOG.html"));
+    append_file(dir.at("LOG"), numbered_reports(40, 100));
+    ASSERT_TRUE(eventually(
+        [&] {
+            return read_file(dir.at("LOG.live.js")).find("\"reports\":[70,70]") !=
+                   std::string::npos;
+        },
+        1200ms));
+    EXPECT_EQ(fs::last_write_time(dir.at("LOG.html")), page_written);
+    body = live_page_body(dir, live_probe);
+    EXPECT_NE(body.find("data-shown=\"70 from DL1ABC, 70 from W1XYZ\""), std::string::npos) << body;
+
+    std::string live_page = read_file(dir.at("LOG.html"));
+    follow.send(SIGINT);
+    ASSERT_EQ(follow.wait(), 0) << follow.err();
+    // The page in place is the single run's; one opened while the follow ran says it ended.
+    write_file(dir.at("LOG.html"), live_page);
+    body = live_page_body(dir, live_probe);
+    EXPECT_NE(body.find("data-state=\"ended\""), std::string::npos) << body;
+}
+
 }  // namespace
 }  // namespace linkstat_test

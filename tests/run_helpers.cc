@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -274,6 +275,41 @@ std::string numbered_reports(int count, int shift) {
         log += line;
     }
     return log;
+}
+
+// The headless browser on the PATH: Debian's chromium-headless-shell, or a full Chromium.
+std::string browser() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (const char* name : {"chromium-headless-shell", "chromium", "chromium-browser"}) {
+        std::size_t start = 0;
+        while (start <= dirs.size()) {
+            std::size_t end = dirs.find(':', start);
+            if (end == std::string::npos) end = dirs.size();
+            fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+            start = end + 1;
+        }
+    }
+    return "";
+}
+
+// The DOM of `page` once its scripts have run, as the browser serializes it; `flags` are more
+// of the browser's own.
+std::string dumped_dom(const scratch_dir& dir, const fs::path& page, const std::string& flags) {
+    std::string command = shell_quote(browser()) + flags +
+                          " --headless --disable-gpu --no-first-run --disable-background-networking"
+                          " --disable-component-update --disable-sync --user-data-dir=" +
+                          shell_quote(dir.at("profile").string());
+    // Chromium's sandbox refuses to start as root, which is how CI runs.
+    if (geteuid() == 0) command += " --no-sandbox";
+    fs::path dom = dir.at("dom.html");
+    // Virtual time runs until the page's timers are done, so that a dump sees their work.
+    command += " --virtual-time-budget=5000 --dump-dom " +
+               shell_quote("file://" + fs::absolute(page).string()) + " >" +
+               shell_quote(dom.string()) + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return read_file(dom);
 }
 
 }  // namespace linkstat_test

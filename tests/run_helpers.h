@@ -140,4 +140,13 @@ bool native_release_build();
 // `s` in single quotes for the shell, with its own single quotes escaped.
 std::string shell_quote(const std::string& s);
 
+// The headless browser on the PATH: Debian's chromium-headless-shell, or a full Chromium; ""
+// when there is none.
+std::string browser();
+
+// The DOM of `page` once its scripts have run (on virtual time, up to five seconds of it), as
+// the browser serializes it; `flags` are more of the browser's own.
+std::string dumped_dom(const scratch_dir& dir, const std::filesystem::path& page,
+                       const std::string& flags = "");
+
 }  // namespace linkstat_test

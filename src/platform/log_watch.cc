@@ -41,6 +41,7 @@ bool start_log_watch(log_watch& watch, const char* name, int fd) {
     watch.fd = fd;
     watch.notes = -1;
     watch.error = 0;
+    watch.looks_missing = 0;
     file_state state{};
     if (!state_of_open(fd, state) || state.size < 0) {
         watch.error = errno;
@@ -60,7 +61,10 @@ bool start_log_watch(log_watch& watch, const char* name, int fd) {
 log_change look_at_log(log_watch& watch) {
     file_identity now{};
     identity_found found = identity_of_name(watch.name, now);
-    if (found == identity_found::no_file) return log_change::removed;
+    // A rotation renames the log and makes it anew: the name reaches no file for a moment.
+    if (found == identity_found::no_file)
+        return ++watch.looks_missing < 2 ? log_change::same : log_change::removed;
+    watch.looks_missing = 0;
     if (found == identity_found::found && watch.identity_known && !(now == watch.identity))
         return log_change::replaced;
     file_state state{};

@@ -19,7 +19,7 @@ enum class log_change {
     grew,        // longer, the same file and the same first bytes
     cut,         // shorter, or its first bytes changed: rewritten in place
     replaced,    // the name now reaches another file
-    removed,     // the name reaches no file
+    removed,     // the name reaches no file, at two looks in a row
     unreadable,  // the look failed; `error` says why
 };
 
@@ -33,6 +33,7 @@ struct log_watch {
     unsigned char head[log_head_bytes];  // its first head_length bytes
     int notes;                           // the change notifications' descriptor, or -1
     int error;                           // errno of the failed look
+    int looks_missing;                   // looks in a row that found no file of the name
 };
 
 // Starts watching the log `fd`, opened from `name` (which must outlive the watch): notes its
