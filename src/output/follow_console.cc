@@ -94,7 +94,7 @@ void put_block_end(text_sink& out, const follow_view& view, int end) {
     put(out, "  ");
     put_mean(out, t.sum[SNR], t.no_lines, 6);
     put_mean(out, t.sum[tput], t.no_lines, 7);
-    put_mean(out, t.sum[ecc], numeric_eccs(t), 6);
+    put_mean(out, t.sum[ecc], numeric_eccs(t), 7);
     put_XX_share(out, t, 6);
     put(out, "\n");
 }
@@ -124,7 +124,7 @@ int write_follow_block(text_sink& out, const follow_view& view, int lines_before
     put(out, "\n");
     put_state(out, view);
     put(out, "\n");
-    put(out, "end call       reports  last    mod      SNR   tp    SNR~   tp~  ecc~   XX%\n");
+    put(out, "end call       reports  last    mod     SNR   tp  SNRavg  tpavg eccavg   XX%\n");
     for (int end = MY; end < link_end_count; ++end)
         put_block_end(out, view, end);
     return 5;

@@ -1,0 +1,93 @@
+// Tests of the follow's console: the block stays within its lines and redraws over the last one,
+// the log's bytes cannot steer the terminal, and the JSON rows carry the update's time.
+#include "output/follow_console.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "unit_support.h"
+
+namespace linkstat {
+namespace {
+
+struct console_fixture {
+    link_stations stations = test_support::stations_of("DL1ABC", "W1\x1b[2JXYZ");
+    link_totals totals[link_end_count] = {};
+    last_report last[link_end_count] = {};
+    follow_view view{"LOG\x1b]0;owned\x07", &stations, totals, last, "12:34:56", 3, false};
+    std::unique_ptr<text_sink> out = std::make_unique<text_sink>();
+
+    console_fixture() {
+        open_sink(*out, nullptr, false);
+        totals[MY].no_lines = 4;
+        totals[MY].sum[SNR] = 70;
+        totals[MY].sum[tput] = 401;
+        totals[MY].sum[ecc] = 30;
+        totals[MY].no_XX = 1;
+        keep_last_report(last[MY], test_support::record_of({"140221", "DL1ABC", "QPSM", "2", "41",
+                                                            "24", "2", "6", "0", "44"}));
+    }
+    std::string text() const { return std::string(out->buffer, out->used); }
+};
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::size_t lines_in(const std::string& text) {
+    return count_of(text, "\n");
+}
+
+TEST(FollowConsole, TheBlockRedrawsOverTheLastOneWithinItsLines) {
+    console_fixture c;
+    int lines = write_follow_block(*c.out, c.view, 0);
+    std::string first = c.text();
+    EXPECT_EQ(static_cast<std::size_t>(lines), lines_in(first));
+    EXPECT_LE(lines, follow_block_lines);
+    EXPECT_EQ(first.rfind("\x1b[J", 0), 0u) << first;
+    EXPECT_NE(first.find("live, updated 12:34:56; the log grew 3 s ago\n"), std::string::npos);
+    // The means of the running totals, one decimal; an end without reports shows none.
+    EXPECT_NE(first.find(
+                  "MY  DL1ABC           4  140221  QPSM     24   41    17.5  100.2   10.0  25.0\n"),
+              std::string::npos)
+        << first;
+    open_sink(*c.out, nullptr, false);
+    write_follow_block(*c.out, c.view, lines);
+    EXPECT_EQ(c.text().rfind("\x1b[" + std::to_string(lines) + "F\x1b[J", 0), 0u) << c.text();
+}
+
+TEST(FollowConsole, TheLogsBytesReachTheTerminalAsText) {
+    console_fixture c;
+    write_follow_block(*c.out, c.view, 0);
+    write_follow_line(*c.out, c.view);
+    std::string text = c.text();
+    // Our own sequence alone, the one that clears below the block's start.
+    EXPECT_EQ(count_of(text, "\x1b"), 1u) << text;
+    EXPECT_EQ(text.find('\x07'), std::string::npos);
+    EXPECT_NE(text.find("W1?[2JXYZ"), std::string::npos) << text;
+}
+
+TEST(FollowConsole, OneLinePerUpdateAndJsonRowsWithTheirTime) {
+    console_fixture c;
+    c.view.ended = true;
+    write_follow_line(*c.out, c.view);
+    EXPECT_EQ(c.text(),
+              "12:34:56 MY DL1ABC 4 reports, SNR 17.5 tp 100.2 ecc 10.0 XX 25.0%; HS W1?[2JXYZ 0 "
+              "reports, SNR -- tp -- ecc -- XX --%; ended\n");
+    open_sink(*c.out, nullptr, false);
+    log_table_facts facts{};
+    facts.status = log_status::not_enough_data;
+    facts.stations = c.stations;
+    write_follow_rows(*c.out, "LOG", facts, "2027-01-05T12:34:56");
+    std::string rows = c.text();
+    EXPECT_EQ(lines_in(rows), 2u);
+    EXPECT_EQ(count_of(rows, ",\"updated\":\"2027-01-05T12:34:56\"}\n"), 2u) << rows;
+}
+
+}  // namespace
+}  // namespace linkstat
