@@ -62,6 +62,7 @@ class follow_process {
     follow_process& operator=(const follow_process&) = delete;
 
     void send(int signal_number) const { kill(pid_, signal_number); }
+    pid_t pid() const { return pid_; }
 
     // The exit status once it ended, 128 + the signal that ended it, or -1 after `limit`.
     int wait(std::chrono::milliseconds limit = 20s) {
@@ -327,6 +328,35 @@ TEST(Follow, EachEndingSignalOrIdleEndsItNormallyWithTheSummary) {
         EXPECT_NE(out.find("; ended\n" + title), std::string::npos) << out;
         EXPECT_EQ(out.substr(out.find(title)), run_linkstat(dir, "", {"LOG"}).out);
     }
+}
+
+// The peak of the process's resident memory, in KiB, or -1 where /proc does not say.
+long peak_kib(pid_t pid) {
+    std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    std::smatch m;
+    return std::regex_search(status, m, std::regex("VmHWM:\\s+([0-9]+) kB")) ? std::stol(m[1]) : -1;
+}
+
+TEST(Follow, MemoryStaysAsAtTheFirstUpdateAsTheSessionGrows) {
+    if (!native_release_build()) GTEST_SKIP() << "the emulator's and sanitizers' memory is theirs";
+    scratch_dir dir(fast_scratch_base());
+    // An hour of reports, one a second, at the first update; then thirty hours more.
+    write_file(dir.at("LOG"), numbered_reports(3600));
+    follow_process follow(dir, {"-f", "--html", "--json", "--every", "0.2", "LOG"});
+    ASSERT_TRUE(eventually([&] { return follow.updated(); }));
+    long first = peak_kib(follow.pid());
+    ASSERT_GT(first, 0);
+    for (int burst = 0; burst < 30; ++burst) {
+        append_file(dir.at("LOG"), numbered_reports(3600, 3600 + 3600 * burst));
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(
+        eventually([&] { return follow.out().find("\"reports\":55800") != std::string::npos; }));
+    long last = peak_kib(follow.pid());
+    follow.send(SIGINT);
+    ASSERT_EQ(follow.wait(), 0);
+    EXPECT_LE(last, first + first / 10)
+        << "first update " << first << " KiB, end " << last << " KiB";
 }
 
 TEST(Follow, ASecondSignalDuringTheLastCommitEndsAtOnceAndLeavesNoTemporary) {
