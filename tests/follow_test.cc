@@ -167,7 +167,8 @@ TEST(Follow, EveryUpdateCountsTheCompleteLinesOnceAndTheEndIsASingleRun) {
     std::mt19937 random(5);
     std::size_t written = 1 + random() % 500;
     write_file(dir.at("LOG"), log.substr(0, written));
-    follow_process follow(dir, {"--follow", "--every", "0.2", "--json", "--html", "LOG"});
+    follow_process follow(
+        dir, {"--follow", "--every", "0.2", "--idle", "0.02", "--json", "--html", "LOG"});
     while (written < log.size()) {
         std::size_t burst = std::min<std::size_t>(1 + random() % 2500, log.size() - written);
         append_file(dir.at("LOG"), log.substr(written, burst));
@@ -275,7 +276,7 @@ TEST(Follow, ACutOrReplacedLogIsANewSessionAndARemovedOneEndsTheFollow) {
         SCOPED_TRACE(c.what);
         scratch_dir dir;
         write_file(dir.at("LOG"), first);
-        follow_process follow(dir, {"-f", "--every", "0.2", "LOG"});
+        follow_process follow(dir, {"-f", "--every", "0.2", "--idle", "0.03", "LOG"});
         ASSERT_TRUE(eventually([&] { return occurrences(follow.out(), " 30 reports") == 2; }))
             << follow.out() << follow.err();
         std::string session = c.change(dir, next);
@@ -295,7 +296,6 @@ TEST(Follow, ACutOrReplacedLogIsANewSessionAndARemovedOneEndsTheFollow) {
                        std::to_string(occurrences(session + more, "DL1ABC")) + " reports",
                        follow.out().find("\n")) != std::string::npos;
         })) << follow.out();
-        follow.send(SIGTERM);
         ASSERT_EQ(follow.wait(), 0) << follow.err();
         EXPECT_EQ(without_log(follow_files(dir)),
                   without_log(single_run_files(session + more, false)));
@@ -328,6 +328,26 @@ TEST(Follow, EachEndingSignalOrIdleEndsItNormallyWithTheSummary) {
         EXPECT_NE(out.find("; ended\n" + title), std::string::npos) << out;
         EXPECT_EQ(out.substr(out.find(title)), run_linkstat(dir, "", {"LOG"}).out);
     }
+}
+
+TEST(Follow, AWriterThatKeepsTheLogOpenLosesNoReportAndIdleEndsTheFollow) {
+    const std::string log = numbered_reports(400);
+    scratch_dir dir;
+    std::FILE* writer = std::fopen(dir.at("LOG").c_str(), "wb");
+    ASSERT_NE(writer, nullptr);
+    follow_process follow(dir, {"-f", "--json", "--every", "0.2", "--idle", "0.04", "LOG"});
+    // Bursts a poll apart, each ending in a line's middle, through the one open stream.
+    for (std::size_t at = 0, step = 997; at < log.size(); at += step) {
+        std::string burst = log.substr(at, step);
+        ASSERT_EQ(std::fwrite(burst.data(), 1, burst.size(), writer), burst.size());
+        ASSERT_EQ(std::fflush(writer), 0);
+        std::this_thread::sleep_for(150ms);
+    }
+    ASSERT_EQ(follow.wait(30s), 0) << follow.err();
+    std::fclose(writer);
+    std::string out = follow.out();
+    EXPECT_NE(out.find("\"reports\":200"), std::string::npos) << out;
+    EXPECT_EQ(follow_files(dir), single_run_files(log, false));
 }
 
 // The peak of the process's resident memory, in KiB, or -1 where /proc does not say.
@@ -448,7 +468,7 @@ TEST(Follow, ThePageOpenedFromTheDiskFollowsTheLogKeepsItsZoomAndSaysEnded) {
     write_file(dir.at("LOG"), numbered_reports(100));
     // A script beside the page that the policy must keep out.
     write_file(dir.at("other.js"), "document.body.setAttribute('data-other-ran', 'yes');");
-    follow_process follow(dir, {"-f", "--html", "--every", "0.2", "LOG"});
+    follow_process follow(dir, {"-f", "--html", "--every", "0.2", "--idle", "0.05", "LOG"});
     ASSERT_TRUE(eventually([&] { return follow.updated() && fs::exists(dir.at("LOG.live.js")); }));
 
     std::string body = live_page_body(dir, live_probe);
@@ -474,7 +494,6 @@ TEST(Follow, ThePageOpenedFromTheDiskFollowsTheLogKeepsItsZoomAndSaysEnded) {
     EXPECT_NE(body.find("data-shown=\"70 from DL1ABC, 70 from W1XYZ\""), std::string::npos) << body;
 
     std::string live_page = read_file(dir.at("LOG.html"));
-    follow.send(SIGINT);
     ASSERT_EQ(follow.wait(), 0) << follow.err();
     // The page in place is the single run's; one opened while the follow ran says it ended.
     write_file(dir.at("LOG.html"), live_page);
