@@ -1,4 +1,5 @@
 // Windows takes both slashes, and "Z:name" is a name in the current directory of drive Z.
+#include <fcntl.h>
 #include <windows.h>
 
 #include "platform/paths.h"
