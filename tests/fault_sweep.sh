@@ -2,8 +2,9 @@
 # The fault sweep: runs linkstat on the sample log under strace, making one system call fail at a
 # time (every call number of every file call that a clean run makes, with EIO and ENOSPC, and
 # EINTR on read and write), typed and as the argument, into a fresh directory and over an earlier
-# run's outputs. Each run must end with exit 0 and the clean run's bytes (the date lines aside),
-# or with exit 1, a message that names what failed and its reason line, the log unchanged, each output whole from
+# run's outputs, and as a follow (--follow, ended by --idle) over them. Each run must end with
+# exit 0 and the clean run's bytes (the date lines and a follow's update lines aside), or with
+# exit 1, a message that names what failed and its reason line, the log unchanged, each output whole from
 # this run or as it was, a new summary only beside new data files, and no temporary left; never
 # crash or hang (20 s).
 #
@@ -31,6 +32,8 @@ readlinkat flock"
 # The run's first call of its own: everything before it is the dynamic loader's.
 first_own_call='fcntl(0, F_GETFD)'
 date_line='Summary date: '
+# A follow's line per update begins with its time.
+update_line='^[0-9][0-9]:[0-9][0-9]:[0-9][0-9] MY '
 
 source "$root/tests/output_list.sh"
 mapfile -t outputs < <(run_outputs "$build" sample.l)
@@ -58,6 +61,8 @@ run_in() {
     shift 2
     local args=()
     [[ $how == argument ]] && args=(sample.log)
+    # A follow of the log, which does not grow: it ends by --idle at once, as at its end.
+    [[ $how == follow ]] && args=(--follow --every 0.2 --idle 0.002 sample.log)
     (cd "$dir" && exec timeout -s KILL 20 strace -f -qq "$@" "$linkstat" "${args[@]}" \
         <"$work/typed" >"$dir.out" 2>"$dir.err")
 }
@@ -95,7 +100,7 @@ judge() {
     cmp -s "$dir/sample.log" "$sample" || { echo "FAILED(log changed)"; return; }
     case $status in
         0)
-            diff -q -I "$date_line" "$dir.out" "$base/clean.out" >/dev/null ||
+            diff -q -I "$date_line" -I "$update_line" "$dir.out" "$base/clean.out" >/dev/null ||
                 { echo "FAILED(exit 0, other console)"; return; }
             diff -r -q -I "$date_line" "$dir" "$base/clean" >/dev/null ||
                 { echo "FAILED(exit 0, other files)"; return; }
@@ -155,7 +160,7 @@ own_numbers() {
         }' "$trace"
 }
 
-scenarios="typed-fresh typed-over argument-fresh argument-over"
+scenarios="typed-fresh typed-over argument-fresh argument-over follow-over"
 mkdir -p "$work/run"
 : >"$work/plan"
 for scenario in $scenarios; do
@@ -182,7 +187,7 @@ for scenario in $scenarios; do
 done
 
 export -f try_one judge run_in reason_of
-export work linkstat sample date_line
+export work linkstat sample date_line update_line
 start=$SECONDS
 xargs -P "$jobs" -L 1 bash -c 'try_one "$@"' _ <"$work/plan" >"$work/results"
 elapsed=$((SECONDS - start))
