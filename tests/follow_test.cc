@@ -330,6 +330,26 @@ TEST(Follow, EachEndingSignalOrIdleEndsItNormallyWithTheSummary) {
     }
 }
 
+TEST(Follow, ASignalDuringAnUpdateEndsItOnceTheUpdateIsDone) {
+    const std::string start = numbered_reports(100);
+    const std::string more = numbered_reports(300000, 100);  // a long update: 13 MB at once
+    const auto expected = single_run_files(start + more, false);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        scratch_dir dir(fast_scratch_base());
+        write_file(dir.at("LOG"), start);
+        follow_process follow(dir, {"-f", "--every", "0.2", "LOG"});
+        ASSERT_TRUE(eventually([&] { return follow.updated(); }));
+        append_file(dir.at("LOG"), more);
+        // The append wakes the look at once (inotify); the signal comes while it reads.
+        std::this_thread::sleep_for(5ms);
+        follow.send(signal_number);
+        ASSERT_EQ(follow.wait(), 0) << follow.err();
+        EXPECT_EQ(follow_files(dir), expected);
+        EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
+    }
+}
+
 TEST(Follow, AWriterThatKeepsTheLogOpenLosesNoReportAndIdleEndsTheFollow) {
     const std::string log = numbered_reports(400);
     scratch_dir dir;
