@@ -58,7 +58,7 @@ with tempfile.TemporaryDirectory() as work:
     time.sleep(2 * every + 0.5)
     last_peak = status_kib(follow.pid, "VmHWM")
     cpu = cpu_seconds(follow.pid)
-    follow.send_signal(signal.SIGINT)
+    follow.send_signal(signal.SIGTERM)  # SIGINT is ignored in a background job
     follow.wait()
     rows = open(os.path.join(work, "follow.out"), "rb").read().count(b"\n") // 2
     before = resource.getrusage(resource.RUSAGE_CHILDREN)

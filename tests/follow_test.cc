@@ -380,18 +380,18 @@ long peak_kib(pid_t pid) {
 TEST(Follow, MemoryStaysAsAtTheFirstUpdateAsTheSessionGrows) {
     if (!native_release_build()) GTEST_SKIP() << "the emulator's and sanitizers' memory is theirs";
     scratch_dir dir(fast_scratch_base());
-    // An hour of reports, one a second, at the first update; then thirty hours more.
-    write_file(dir.at("LOG"), numbered_reports(3600));
+    // A minute of reports, one a second, at the first update; then thirty hours more.
+    write_file(dir.at("LOG"), numbered_reports(60));
     follow_process follow(dir, {"-f", "--html", "--json", "--every", "0.2", "LOG"});
     ASSERT_TRUE(eventually([&] { return follow.updated(); }));
     long first = peak_kib(follow.pid());
     ASSERT_GT(first, 0);
     for (int burst = 0; burst < 30; ++burst) {
-        append_file(dir.at("LOG"), numbered_reports(3600, 3600 + 3600 * burst));
+        append_file(dir.at("LOG"), numbered_reports(3600, 60 + 3600 * burst));
         std::this_thread::sleep_for(200ms);
     }
     ASSERT_TRUE(
-        eventually([&] { return follow.out().find("\"reports\":55800") != std::string::npos; }));
+        eventually([&] { return follow.out().find("\"reports\":54030") != std::string::npos; }));
     long last = peak_kib(follow.pid());
     follow.send(SIGINT);
     ASSERT_EQ(follow.wait(), 0);

@@ -479,7 +479,9 @@ int follow_log(follow_state& run) {
 }  // namespace
 
 int run_follow(const options& opts, std::FILE* console, std::FILE* errors) {
-    std::unique_ptr<follow_state> run(new follow_state);
+    // Zeroed whole, so that its fixed buffers take their pages at the start, not as the session
+    // grows: the memory of the first update is the memory of the seventh day.
+    std::unique_ptr<follow_state> run(new follow_state());
     run->errors = errors;
     run->opts = &opts;
     open_sink(run->console, console, false);
