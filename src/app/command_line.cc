@@ -107,8 +107,9 @@ void set_every(options& o, const char* argument) {
 void set_idle(options& o, const char* argument) {
     long long thousandths = read_thousandths(argument, most_idle_minutes * 1000);
     if (thousandths <= 0) {
-        refuse_argument(o, {"the minutes of --idle must be a number above 0 up to ",
-                            std::to_string(most_idle_minutes)},
+        refuse_argument(o,
+                        {"the minutes of --idle must be a number above 0 up to ",
+                         std::to_string(most_idle_minutes)},
                         argument);
         return;
     }

@@ -102,7 +102,8 @@ TEST(GrowingSession, CountsAtEachStepWhatOneReadingOfTheCompleteLinesCounts) {
                     continue;
                 }
                 ASSERT_TRUE(advance_session(*session, fileno(file), size, false));
-                expect_same_counts(*session, single_reading(complete_lines(c.log, size), c.my_call));
+                expect_same_counts(*session,
+                                   single_reading(complete_lines(c.log, size), c.my_call));
             }
             ASSERT_TRUE(advance_session(*session, fileno(file), size, true));
             expect_same_counts(*session, single_reading(c.log, c.my_call));
