@@ -114,7 +114,7 @@ void put_end_heading(text_sink& out, const page_inputs& in, int end, const char*
 }
 
 void write_head(text_sink& out, const page_inputs& in) {
-    write_page_head(out, "linkstat: ", in.fname0, page_style());
+    write_page_head(out, "linkstat: ", in.log_name, page_style());
 }
 
 void write_session(text_sink& out, const page_inputs& in) {
@@ -146,9 +146,9 @@ void put_header_call(text_sink& out, const page_inputs& in, int end) {
 
 void write_header(text_sink& out, const page_inputs& in) {
     put(out, "<body>\n<header>\n<h1>CLOVER link status: ");
-    write_html_text(out, in.fname0);
+    write_html_text(out, in.log_name);
     put(out, "</h1>\n<dl class=\"header\">\n<dt>Input file</dt><dd>");
-    write_html_text(out, in.fname0);
+    write_html_text(out, in.log_name);
     put(out, "</dd>\n<dt>MYcall (\"MY\")</dt><dd>");
     put_header_call(out, in, MY);
     put(out, "</dd>\n<dt>HIScall (\"HS\")</dt><dd>");
