@@ -16,12 +16,13 @@ namespace linkstat {
 namespace {
 
 // Writes the fields of one row, each after a comma but the first: a CSV line, or with `json` a
-// JSON object on a line of its own, each field keyed by the column that `column` named last.
+// JSON object on a line of its own, each field after the key that `column` gave last.
 class row_writer {
   public:
     explicit row_writer(text_sink& out, bool json = false) : out_(out), json_(json) {}
 
-    void column(std::string_view name) { key_ = name; }
+    // The key and its colon as JSON writes them.
+    void column(std::string_view json_key) { key_ = json_key; }
 
     void field(std::string_view text) {
         separate();
@@ -66,8 +67,7 @@ class row_writer {
             if (!first_) sink_write(out_, ",");
         } else {
             sink_write(out_, first_ ? "{" : ",");
-            write_json_string(out_, key_);
-            sink_write(out_, ":");
+            sink_write(out_, key_);
         }
         first_ = false;
     }
@@ -262,6 +262,7 @@ constexpr column_entry column_list[] = {
 // One column of the table, its group spread out.
 struct table_column {
     std::string name;
+    std::string json_key;  // quoted once here: the names are ours and need no escapes
     const column_entry* entry;
     int index;
 };
@@ -270,9 +271,10 @@ const std::vector<table_column>& spread_columns() {
     static const std::vector<table_column> columns = [] {
         std::vector<table_column> spread;
         for (const column_entry& entry : column_list)
-            for (int index = 0; index < entry.count; ++index)
-                spread.push_back(
-                    {entry.group_name ? entry.group_name(index) : entry.name, &entry, index});
+            for (int index = 0; index < entry.count; ++index) {
+                std::string name = entry.group_name ? entry.group_name(index) : entry.name;
+                spread.push_back({name, "\"" + name + "\":", &entry, index});
+            }
         return spread;
     }();
     return columns;
@@ -327,7 +329,7 @@ void write_table_rows(text_sink& out, std::string_view log, const log_table_fact
         row_writer row(out, json);
         row_facts in{log, facts, end};
         for (const table_column& column : spread_columns()) {
-            row.column(column.name);
+            row.column(column.json_key);
             if (read || column.entry->source == column_source::any_log)
                 column.entry->write(row, in, column.index);
             else
