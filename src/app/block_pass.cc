@@ -212,13 +212,19 @@ T* kept_room(std::size_t count) {
     return room;
 }
 
+// The block size that the test build of the program reads from LINKSTAT_BLOCK_BYTES, so that
+// short logs span many blocks; 0 for the real one, and always 0 in the program that ships.
 std::size_t test_block_bytes() {
+#ifndef LINKSTAT_TEST_KNOBS
+    return 0;
+#else
     const char* text = std::getenv("LINKSTAT_BLOCK_BYTES");
     if (!text || !*text) return 0;
     char* rest;
     unsigned long long n = std::strtoull(text, &rest, 10);
     if (*rest || n == 0) return 0;
     return n < record_block_bytes ? static_cast<std::size_t>(n) : record_block_bytes;
+#endif
 }
 
 }  // namespace
