@@ -197,9 +197,10 @@ class series_feeder {
 };
 
 // Room that the passes of a process share, grown to the largest one's need and never freed:
-// unmapping the results' megabytes as a pass ended took a millisecond of a 25 ms run here,
-// while the process's end frees them at no cost. Memory stays bounded by the largest pass's
-// workers. One pass at a time uses it, as a run has one pass. Left unfilled.
+// unmapping the results' megabytes as a pass ended cost 3 to 6 % of a run at 10^6 reports with
+// 8 workers, while the process's end frees them at no cost. Memory stays bounded by the largest
+// pass's workers. One pass at a time uses it, as a run has one pass. Left unfilled: zeroing it
+// made that run 44 % slower.
 template <class T>
 T* kept_room(std::size_t count) {
     static T* room = nullptr;
