@@ -29,13 +29,13 @@ run_outputs run_with_jobs(const std::string& log, int jobs, const std::string& b
     scratch_dir dir;
     write_file(dir.at("link.log"), log);
     if (block_bytes.empty())
-        unsetenv("LINKSTAT_BLOCK_BYTES");
+        unsetenv(block_bytes_variable);
     else
-        setenv("LINKSTAT_BLOCK_BYTES", block_bytes.c_str(), 1);
+        setenv(block_bytes_variable, block_bytes.c_str(), 1);
     std::vector<std::string> args = {"-j", std::to_string(jobs), "link.log"};
     if (html) args.insert(args.begin(), "--html");
     run_result run = run_linkstat(dir, "", args);
-    unsetenv("LINKSTAT_BLOCK_BYTES");
+    unsetenv(block_bytes_variable);
     return {run.status, undated(run.out), run.err, undated_files_in(dir.run())};
 }
 
@@ -145,9 +145,9 @@ TEST(RecordPassInBlocks, AFailedWriteIsReportedAsInTurn) {
         scratch_dir dir;
         write_file(dir.at("link.log"), log);
         std::filesystem::create_symlink("/dev/full", dir.at("link.log.HIS"));
-        setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+        setenv(block_bytes_variable, "4096", 1);
         run_result run = run_linkstat(dir, "", {"-j", std::to_string(jobs), "link.log"});
-        unsetenv("LINKSTAT_BLOCK_BYTES");
+        unsetenv(block_bytes_variable);
         runs[jobs] = {run.status, undated(run.out), run.err, undated_files_in(dir.run())};
     }
     EXPECT_EQ(runs[1].status, 1);
@@ -163,13 +163,29 @@ TEST(RecordPassInBlocks, AFailedReadInAWorkerEndsTheRun) {
         GTEST_SKIP() << "the emulator's own reads would fail under the filter";
     scratch_dir dir;
     write_file(dir.at("link.log"), session(4000, 3600, 7));
-    setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+    setenv(block_bytes_variable, "4096", 1);
     run_result run = run_linkstat(dir, "", {"-j", "3", "link.log"}, LINKSTAT_FAILING_READS);
-    unsetenv("LINKSTAT_BLOCK_BYTES");
+    unsetenv(block_bytes_variable);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Cannot read link.log\nlinkstat: link.log: Input/output error\n");
     EXPECT_EQ(run.out.find("16PSM"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(too_few), std::string::npos) << run.out;
+}
+
+// The shipped program has no test knobs: its file does not name the test-only block size, and
+// with it set it reads a short log in turn, so that none of the reads at offsets that the filter
+// fails happens (the test build fails that run, as the test above shows).
+TEST(RecordPassInBlocks, TheShippedProgramIgnoresTheTestBlockSize) {
+    EXPECT_EQ(read_file(LINKSTAT_BINARY).find(block_bytes_variable), std::string::npos);
+    if (!std::string(LINKSTAT_EMULATOR).empty())
+        GTEST_SKIP() << "the emulator's own reads would fail under the filter";
+    scratch_dir dir;
+    write_file(dir.at("link.log"), session(4000, 3600, 7));
+    std::string command = "cd " + shell_quote(dir.run().string()) + " && " + block_bytes_variable +
+                          "=4096 " + shell_quote(LINKSTAT_FAILING_READS) + " " +
+                          shell_quote(LINKSTAT_BINARY) + " -j 3 link.log >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.at("link.log.sum")));
 }
 
 }  // namespace

@@ -403,9 +403,9 @@ outcome run_while_log_changes(const scratch_dir& dir, const std::string& log,
     fs::last_write_time(dir.at("grow.log"),
                         fs::file_time_type::clock::now() - std::chrono::hours(1));
     fs::create_symlink(terminal.slave, dir.at("grow.log.MY"));
-    setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+    setenv(block_bytes_variable, "4096", 1);
     pid_t child = start(dir, {}, args);
-    unsetenv("LINKSTAT_BLOCK_BYTES");
+    unsetenv(block_bytes_variable);
     EXPECT_TRUE(terminal.written_to());
     change();
     terminal.start_reading();
@@ -639,11 +639,11 @@ TEST(Faults, WorkersMapNoArenaAndNoLargeStack) {
     REQUIRE_STRACE();
     scratch_dir dir;
     fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
-    setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+    setenv(block_bytes_variable, "4096", 1);
     std::string trace = io_path(dir, "trace").string();
     std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=mmap"};
     outcome run = finish(dir, start(dir, words, {"-j", "4", log_name}));
-    unsetenv("LINKSTAT_BLOCK_BYTES");
+    unsetenv(block_bytes_variable);
     ASSERT_EQ(run.status, 0) << run.err;
     std::string text = read_file(trace);
     ASSERT_GE(occurrences(text, "MAP_STACK"), 4u) << text;

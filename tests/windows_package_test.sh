@@ -52,6 +52,8 @@ unpacked=$scratch/zip/$name
 listing=$(cd "$unpacked" && ls | tr '\n' ' ')
 [[ $listing == "LICENSE-uPlot.txt LICENSE.txt README.txt linkstat.exe run_sample.bat sample.log " ]] ||
     fail "the zip holds $listing"
+# The test build's knobs stay out of what ships.
+! grep -q LINKSTAT_BLOCK_BYTES "$unpacked/linkstat.exe" || fail "linkstat.exe reads a test knob"
 (cd "$unpacked" && "$wine" cmd /c run_sample.bat --no-open >/dev/null) || fail "run_sample.bat failed"
 same_as_linux "$unpacked"
 grep -q $'\r$' "$unpacked/README.txt" || fail "README.txt has no CR LF line ends"
