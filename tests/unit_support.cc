@@ -67,9 +67,10 @@ std::string memory_sink::text() {
 
 #ifdef _WIN32
 bool make_old(std::FILE* file, long nanoseconds) {
-    // Soon after 1601, in ticks of 100 ns.
-    const unsigned long long ticks =
-        1000ull * 10000000ull + static_cast<unsigned long long>(nanoseconds) / 100;
+    // Soon after 1970, in ticks of 100 ns from 1601: a time before 1901 would not keep its
+    // nanoseconds on the Linux file system under Wine.
+    const unsigned long long ticks = (11644473600ull + 1000ull) * 10000000ull +
+                                     static_cast<unsigned long long>(nanoseconds) / 100;
     FILETIME old{};
     old.dwLowDateTime = static_cast<DWORD>(ticks);
     old.dwHighDateTime = static_cast<DWORD>(ticks >> 32);

@@ -52,10 +52,13 @@ TEST(SitePageHref, EveryByteButTheUnreservedIsPercentEncoded) {
         const char* href;
     };
     const std::vector<test_case> cases = {
-        {"A-z_0.9~", "A-z_0.9~.html"},      {"a b#1?.log", "a%20b%231%3F.log.html"},
-        {"100%.log", "100%25.log.html"},    {"javascript:x", "javascript%3Ax.html"},
-        {"&\"'<>", "%26%22%27%3C%3E.html"}, {"\xE2\x80\xA8", "%E2%80%A8.html"},  // U+2028
-        {"\xFF\xC3", "%FF%C3.html"},                                             // not UTF-8
+        {"A-z_0.9~", "A-z_0.9~.html"},            // the unreserved bytes as they are
+        {"a b#1?.log", "a%20b%231%3F.log.html"},  // no fragment, no query
+        {"100%.log", "100%25.log.html"},          // its % is no escape
+        {"a=b;c,d+e", "a%3Db%3Bc%2Cd%2Be.html"},  // no parameters
+        {"&\"'<>", "%26%22%27%3C%3E.html"},       // nothing that markup reads
+        {"\xE2\x80\xA8", "%E2%80%A8.html"},       // U+2028
+        {"\xFF\xC3", "%FF%C3.html"},              // not UTF-8
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.log);
@@ -67,8 +70,10 @@ TEST(SitePageHref, EveryByteButTheUnreservedIsPercentEncoded) {
         for (std::size_t i = 0; i < href.size(); ++i) {
             unsigned char b = static_cast<unsigned char>(href[i]);
             if (b == '%') {
-                ASSERT_LE(i + 2, href.size() - 1) << href;
-                EXPECT_TRUE(std::isxdigit(href[i + 1]) && std::isxdigit(href[i + 2])) << href;
+                ASSERT_LT(i + 2, href.size()) << href;
+                EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(href[i + 1])) &&
+                            std::isxdigit(static_cast<unsigned char>(href[i + 2])))
+                    << href;
                 continue;
             }
             EXPECT_TRUE(std::isalnum(b) || b == '-' || b == '.' || b == '_' || b == '~') << href;
@@ -362,8 +367,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// The page's own parts that hold outside text (the title, and the body up to the embedded
-// scripts), with each form of `text` replaced by its mark.
+// The page of a session and its passed-over copy, of a log and a call: its own parts (the
+// title, and the body up to the embedded scripts), with each form of both texts replaced by its
+// mark.
 std::string marked_page(const std::string& log, const std::string& call) {
     index_page index;
     index.my_call = call.c_str();
