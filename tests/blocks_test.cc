@@ -97,9 +97,18 @@ TEST(RecordPassInBlocks, TheFixturesGiveTheSameBytes) {
     }
 }
 
-TEST(RecordPassInBlocks, GeneratedLogsGiveTheSameBytes) {
-    const std::string long_line(5000, 'x');
-    const std::vector<std::pair<std::string, std::string>> cases = {
+// Every case of `cases`, each a name and a log, the same whatever the workers and blocks.
+void expect_same_for_every_case(const std::vector<std::pair<std::string, std::string>>& cases) {
+    for (const auto& [name, log] : cases) {
+        SCOPED_TRACE(name);
+        expect_same_for_every_worker_count(log, small_blocks);
+    }
+}
+
+// The time line's cases apart from the bytes' (below), so that each test stays short under an
+// emulator.
+TEST(RecordPassInBlocks, GeneratedLogsAcrossMidnightGiveTheSameBytes) {
+    expect_same_for_every_case({
         // Steps of 5 h 1 s: a midnight every fifth report, so inside blocks and, with blocks of
         // a whole number of reports, at their edges.
         {"midnights inside blocks and at their edges", session(300, 82800, 18001)},
@@ -107,6 +116,13 @@ TEST(RecordPassInBlocks, GeneratedLogsGiveTheSameBytes) {
         {"one midnight, at a block edge", session(40, 85800, 30)},
         {"the far end begins on the next day",
          report_at(86000, "DL1ABC", 1) + report_at(100, "W1XYZ", 2) + session(100, 200, 61)},
+        {"both calls the same", session(200, 80000, 4000, "DL1ABC", "DL1ABC")},
+    });
+}
+
+TEST(RecordPassInBlocks, GeneratedLogsOfOddBytesGiveTheSameBytes) {
+    const std::string long_line(5000, 'x');
+    expect_same_for_every_case({
         {"a Ctrl-Z in a middle block", session(100, 3600, 7) +
                                            "120000  DL1A\x1a"
                                            "BC  8P2A  1  2  3  4  5  6  7\r\n" +
@@ -122,13 +138,8 @@ TEST(RecordPassInBlocks, GeneratedLogsGiveTheSameBytes) {
         {"lines short of a report by one and the last line without a line end",
          session(30, 0, 3) + std::string(37, '7') + "\n" + std::string(38, '7') + "\n" +
              session(30, 300, 3) + std::string(39, '7')},
-        {"both calls the same", session(200, 80000, 4000, "DL1ABC", "DL1ABC")},
         {"a third call among the two", session(60, 0, 9) + session(60, 600, 9, "K9ZZZ", "W1XYZ")},
-    };
-    for (const auto& [name, log] : cases) {
-        SCOPED_TRACE(name);
-        expect_same_for_every_worker_count(log, small_blocks);
-    }
+    });
 }
 
 // The program's own block size and threshold: a log of some 3 MB starts threads.
