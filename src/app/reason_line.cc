@@ -1,10 +1,9 @@
 // The reason line: one place for its form, so every failure reads alike.
 #include "app/reason_line.h"
 
-#include <cstring>
-
 #include "input/line_reader.h"
 #include "output/text_sink.h"
+#include "platform/error_words.h"
 #include "platform/staged_files.h"
 
 namespace linkstat {
@@ -18,7 +17,7 @@ void write_reason(std::FILE* errors, std::string_view file, std::string_view rea
 }
 
 void write_errno_reason(std::FILE* errors, std::string_view file, int error) {
-    write_reason(errors, file, std::strerror(error));
+    write_reason(errors, file, error_words(error));
 }
 
 void write_sink_reason(std::FILE* errors, std::string_view file, const text_sink& sink) {

@@ -12,8 +12,9 @@ namespace linkstat {
 bool guard_standard_streams();
 
 // The program's arguments in UTF-8: `argv` itself where the system gives them so, else a copy
-// that lives as long as the process.
-char** arguments_in_utf8(int argc, char** argv);
+// that lives as long as the process, in which (on Windows, whose shells leave it to the program)
+// each pattern with '*' or '?' outside quotes stands for the files it matches; `argc` follows.
+char** arguments_in_utf8(int& argc, char** argv);
 
 // Writes `stream`'s bytes as they stand, for a stream whose lines already end in CR LF.
 void use_binary_mode(std::FILE* stream);

@@ -30,8 +30,8 @@ bool guard_standard_streams() {
     return true;
 }
 
-char** arguments_in_utf8(int, char** argv) {
-    return argv;  // the bytes as typed: names are bytes here
+char** arguments_in_utf8(int&, char** argv) {
+    return argv;  // the bytes as typed, patterns expanded by the shell: names are bytes here
 }
 
 void use_binary_mode(std::FILE*) {}  // no stream translates line ends here
