@@ -3,6 +3,7 @@
 // reason reads as on POSIX, and the retry that outlasts another program's brief hold.
 #pragma once
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
