@@ -2,12 +2,17 @@
 // names allow (drives, backslashes, other letter case), UTF-8 names, a replaced output, a
 // read-only one, a locked log or output (Windows), and an interrupt in the middle of a run
 // (Ctrl-C through the console handler).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "run_helpers.h"
@@ -25,6 +30,16 @@ constexpr bool on_windows = false;
 
 std::string sample_log() {
     return read_file(source_path("examples/sample.log"));
+}
+
+// In a forked child: runs the program of `words` on the rest of them, or ends the child.
+[[noreturn]] void run_words(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
 }
 
 // Every line of every output ends in one CR LF, the page's in LF, and a second run replaces
@@ -168,6 +183,97 @@ run_result run_in_cmd(const scratch_dir& dir, const std::string& words) {
 }
 #endif
 
+#ifdef LINKSTAT_TESTED_ON_WINDOWS
+// The console's output `raw` as its reader sees it: a cursor moved right is that many spaces,
+// other control sequences and CRs are dropped.
+std::string as_seen(const std::string& raw) {
+    std::string seen;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r') continue;
+        if (raw[i] != '\x1B' || i + 1 >= raw.size() || raw[i + 1] != '[') {
+            seen += raw[i];
+            continue;
+        }
+        std::size_t end =
+            raw.find_first_of("@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
+        if (end == std::string::npos) break;
+        if (raw[end] == 'C') seen.append(std::max(1, std::atoi(raw.c_str() + i + 2)), ' ');
+        i = end;
+    }
+    return seen;
+}
+
+// Runs the program in `dir` on `args` with a pseudo-terminal as its console (Wine makes it the
+// program's console, in UTF-8), types `typed` once it prompts, and gives what it shows.
+std::string run_on_console(const scratch_dir& dir, const std::string& typed,
+                           const std::vector<std::string>& args) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "<no terminal>";
+    std::string slave = ptsname(master);
+    std::vector<std::string> words = program_argv();
+    words.insert(words.end(), args.begin(), args.end());
+    pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        int terminal = open(slave.c_str(), O_RDWR);  // the session's controlling terminal
+        termios mode{};
+        if (terminal < 0 || tcgetattr(terminal, &mode) != 0) _exit(127);
+        // Raw, as a terminal emulator hands keys to Wine's console: Enter is CR, nothing echoed.
+        cfmakeraw(&mode);
+        if (tcsetattr(terminal, TCSANOW, &mode) != 0 || chdir(dir.run().c_str()) != 0) _exit(127);
+        for (int fd = 0; fd < 3; ++fd)
+            dup2(terminal, fd);
+        setenv("LANG", "C.UTF-8", 1);
+        run_words(words);
+    }
+    std::string shown;
+    bool typed_yet = typed.empty();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 100) == 1) {
+            char block[4096];
+            ssize_t n = read(master, block, sizeof block);
+            if (n <= 0) break;
+            shown.append(block, static_cast<std::size_t>(n));
+        } else if (ended) {
+            break;  // nothing more after the end
+        }
+        if (!typed_yet && as_seen(shown).find("input file:") != std::string::npos) {
+            typed_yet =
+                write(master, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+        }
+        ended = ended || waitpid(child, nullptr, WNOHANG) == child;
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    close(master);
+    return as_seen(shown);
+}
+#endif
+
+// A name outside the console's code page, typed there or shown there, is the name as typed:
+// the console is read and written as text, not in its code page's bytes.
+TEST(SameEverywhere, ANameOutsideTheConsolesCodePageIsTypedAndShownWhole) {
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+    GTEST_SKIP() << "a POSIX terminal takes the bytes as they are";
+#else
+    const std::string name = "M\xC3\xBCller";  // Müller
+    scratch_dir dir;
+    write_file(dir.at(name + ".log"), sample_log());
+    run_on_console(dir, name + ".log\r", {});
+    EXPECT_TRUE(fs::exists(dir.at(name + "..sum"))) << "the typed name was not the log's";
+    std::string shown = run_on_console(dir, "", {name + ".none"});
+    EXPECT_NE(shown.find("Cannot open " + name + ".none\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("linkstat: " + name + ".none: No such file or directory\n"),
+              std::string::npos)
+        << shown;
+#endif
+}
+
 // cmd hands a pattern over as typed: the program expands it to the regular files it matches,
 // in the byte order of their names, as a POSIX shell would; one that matches nothing is a log
 // that cannot be opened.
@@ -273,12 +379,7 @@ pid_t start_program(const scratch_dir& dir, const std::vector<std::string>& args
         std::FILE* out = std::freopen((io / "stdout").c_str(), "w", stdout);
         std::FILE* err = std::freopen((io / "stderr").c_str(), "w", stderr);
         if (!out || !err) _exit(127);
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        run_words(words);
     }
     return child;
 }

@@ -2,8 +2,9 @@
 // word goes into a fixed room, so no input can make the run grow.
 #include "app/name_prompt.h"
 
-#include <cerrno>
 #include <cstring>
+
+#include "platform/std_streams.h"
 
 namespace linkstat {
 namespace {
@@ -12,23 +13,13 @@ bool is_white(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The next byte typed; a read that a signal interrupted is made again, since stdio gives up.
-int next_typed(std::FILE* in) {
-    for (;;) {
-        errno = 0;
-        int c = std::getc(in);
-        if (c != EOF || !std::ferror(in) || errno != EINTR) return c;
-        std::clearerr(in);
-    }
-}
-
 }  // namespace
 
 typed_name read_log_name(std::FILE* in, std::string& name) {
     name.clear();
     int c;
     do
-        c = next_typed(in);
+        c = next_typed_byte(in);
     while (c != EOF && is_white(c));
     if (c == EOF || c == '\0') return typed_name::missing;
     // Windows' "Copy as path" and a file dropped on a console or a terminal type the name in
@@ -42,10 +33,10 @@ typed_name read_log_name(std::FILE* in, std::string& name) {
     std::size_t used = 0;
     if (quote) {
         room[used++] = static_cast<char>(quote);
-        c = next_typed(in);
+        c = next_typed_byte(in);
     }
     std::size_t limit = name_room - 1 + used;
-    for (; !ends(c) && used < limit; c = next_typed(in))
+    for (; !ends(c) && used < limit; c = next_typed_byte(in))
         room[used++] = static_cast<char>(c);
     bool whole = ends(c);
     bool closed = quote && c == quote;

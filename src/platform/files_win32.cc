@@ -148,6 +148,9 @@ long long read_at(int fd, void* to, std::size_t n, std::uint64_t offset) {
 }
 
 bool write_all(int fd, const char* p, std::size_t n) {
+    // The console as text, whatever its code page: a name in UTF-8 shows as typed.
+    if (HANDLE console = win32::console_of(win32::handle_of(fd)))
+        return win32::write_console(console, {p, n});
     while (n > 0) {
         unsigned chunk = static_cast<unsigned>(n > 0x40000000 ? 0x40000000 : n);
         int done = _write(fd, p, chunk);

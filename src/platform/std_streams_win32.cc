@@ -1,6 +1,7 @@
 // A closed standard stream is put on NUL in the direction it is never used, as on POSIX. The
-// console keeps its text mode, whose line end is CR LF; the words of the command line come
-// from the system in UTF-16, so that a name outside the code page arrives whole. cmd and
+// console keeps its text mode, whose line end is CR LF, and is read and written as UTF-16 text,
+// since its code page (850, 437, ...) is not the names' UTF-8; the words of the command line
+// come from the system in UTF-16, so that a name outside the code page arrives whole. cmd and
 // PowerShell hand a pattern such as *.log over as it was typed: it is expanded here, as a POSIX
 // shell would have done.
 #include <windows.h>
@@ -155,7 +156,50 @@ void add_matches(const std::wstring& pattern, std::vector<std::string>& words) {
     words.insert(words.end(), found.begin(), found.end());
 }
 
+HANDLE console_of(std::FILE* stream) {
+    return win32::console_of(win32::handle_of(_fileno(stream)));
+}
+
+bool is_high_surrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// What the console gave last, as UTF-8, and how much of it is taken.
+char typed_bytes[4 * 256];
+std::size_t typed_used = 0;
+std::size_t typed_taken = 0;
+
+// Reads the console's next piece of a line into typed_bytes; false at its end (Ctrl-Z).
+bool read_console(HANDLE console) {
+    wchar_t wide[256];
+    DWORD got = 0;
+    if (!ReadConsoleW(console, wide, 255, &got, nullptr) || got == 0) return false;
+    DWORD more = 0;
+    if (is_high_surrogate(wide[got - 1]) && ReadConsoleW(console, wide + got, 1, &more, nullptr))
+        got += more;
+    if (wide[0] == 0x1A) return false;
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(got), typed_bytes,
+                                sizeof typed_bytes, nullptr, nullptr);
+    if (n <= 0) return false;
+    typed_used = static_cast<std::size_t>(n);
+    typed_taken = 0;
+    return true;
+}
+
 }  // namespace
+
+int next_typed_byte(std::FILE* in) {
+    HANDLE console = console_of(in);
+    if (!console) return std::getc(in);
+    if (typed_taken == typed_used && !read_console(console)) return EOF;
+    return static_cast<unsigned char>(typed_bytes[typed_taken++]);
+}
+
+bool write_text(std::FILE* to, std::string_view text) {
+    HANDLE console = console_of(to);
+    if (!console) return std::fwrite(text.data(), 1, text.size(), to) == text.size();
+    return std::fflush(to) == 0 && win32::write_console(console, text);
+}
 
 bool guard_standard_streams() {
     return fill_if_closed(stdin, "w") && fill_if_closed(stdout, "r") && fill_if_closed(stderr, "r");

@@ -124,6 +124,37 @@ bool retried_while_held(Attempt attempt) {
     }
 }
 
+// `h` when it is a console, else null (a file, a pipe, nothing).
+inline HANDLE console_of(HANDLE h) {
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) ? h : nullptr;
+}
+
+// Writes UTF-8 `text` to `console` as UTF-16 text, in pieces cut between characters, each LF
+// the console's CR LF; false (errno set) when it fails.
+inline bool write_console(HANDLE console, std::string_view text) {
+    while (!text.empty()) {
+        std::size_t n = text.size() < 256 ? text.size() : 256;
+        while (n < text.size() && n > 1 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+        wchar_t wide[256];
+        int got = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(n), wide, 256);
+        wchar_t lines[2 * 256];
+        DWORD used = 0;
+        for (int i = 0; i < got; ++i) {
+            if (wide[i] == L'\n') lines[used++] = L'\r';
+            lines[used++] = wide[i];
+        }
+        DWORD written = 0;
+        if (!WriteConsoleW(console, lines, used, &written, nullptr)) {
+            set_errno_from_last_error();
+            return false;
+        }
+        text.remove_prefix(n);
+    }
+    return true;
+}
+
 // A stream of `mode` on the handle `h`, which it then owns; null (and `h` closed) on failure.
 inline std::FILE* stream_of_handle(HANDLE h, int flags, const char* mode) {
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
