@@ -299,7 +299,16 @@ TEST(SameEverywhere, APatternTypedInCmdIsTheFilesItMatches) {
     ASSERT_EQ(run_linkstat(dir, "", named).status, 0);
     run_result site = run_in_cmd(dir, "--site S r0?.log");
     EXPECT_EQ(site.status, 0) << site.err;
-    EXPECT_EQ(files_in(dir.at("S")), files_in(dir.at("named")));
+    // The index says when it was made, besides the pages' summary dates.
+    auto site_files = [&](const char* folder) {
+        std::map<std::string, std::string> files = undated_files_in(dir.at(folder));
+        for (auto& [name, bytes] : files) {
+            std::size_t at = bytes.find("<dt>Run</dt><dd>");
+            if (at != std::string::npos) bytes.erase(at, bytes.find("</dd>", at) - at);
+        }
+        return files;
+    };
+    EXPECT_EQ(site_files("S"), site_files("named"));
 
     run_result none = run_in_cmd(dir, "--csv x*.log");
     EXPECT_EQ(none.status, 1);

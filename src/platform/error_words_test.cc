@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace linkstat {
 namespace {
@@ -13,8 +14,11 @@ TEST(ErrorWords, OwnNumbersHaveTheirWordsAndTheSystemsKeepStrerrors) {
     EXPECT_STREQ(error_words(error_in_use), "in use by another program");
     EXPECT_STREQ(error_words(error_trailing_name),
                  "Windows drops a trailing space or dot from a name");
-    EXPECT_STREQ(error_words(ENOENT), std::strerror(ENOENT));
-    EXPECT_STREQ(error_words(error_trailing_name + 1), std::strerror(error_trailing_name + 1));
+    // strerror may give the same buffer twice: each text is copied before the next call.
+    for (int system : {ENOENT, static_cast<int>(error_trailing_name) + 1}) {
+        std::string words = error_words(system);
+        EXPECT_EQ(words, std::strerror(system));
+    }
 }
 
 }  // namespace
