@@ -33,6 +33,7 @@ struct staged_file {
     const char* rule;                   // the rule that refused it, or null
     bool synced;                        // the run has synced its temporary already
     int sync_error;                     // the errno of that sync when it failed, or 0
+    void* held;  // Windows: the file it replaces, open for deletion until the rename, or null
 };
 
 // File `name` opened for writing as a binary stream into `file`, or null with nothing changed
@@ -41,7 +42,8 @@ struct staged_file {
 // has them and the run may give them (never set-user-ID, set-group-ID or sticky; a new one 0666
 // less the umask). A character device is written directly. Anything else (a folder, a FIFO, a
 // socket), a file that its owner made read-only or that we may not write (on Windows also one that
-// another program holds), and a folder where no temporary can be made fail.
+// another program holds without sharing its deletion, which the rename needs, and a name that
+// Windows would change), and a folder where no temporary can be made fail.
 std::FILE* stage_file(staged_file& file, const char* name);
 
 // Starts writing the bytes of the temporary `fd` to the disk and returns without waiting. Only
@@ -67,7 +69,7 @@ identity_found identity_of_output(const char* name, file_identity& identity, con
 
 // For the systems' sides, which commit and discard build on: renames the temporary over its
 // file (false with errno set when it cannot), removes the temporary, and lets go of the folder.
-bool rename_temporary(const staged_file& file);
+bool rename_temporary(staged_file& file);
 void remove_temporary(const staged_file& file);
 void let_go_of_folder(staged_file& file);
 
