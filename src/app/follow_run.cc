@@ -7,7 +7,6 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "app/failure_messages.h"
@@ -16,13 +15,14 @@
 #include "app/name_prompt.h"
 #include "app/output_files.h"
 #include "app/reason_line.h"
-#include "app/run.h"
+#include "app/session_reader.h"
 #include "app/staged_output.h"
 #include "input/session_date.h"
 #include "input/station_discovery.h"
 #include "output/follow_console.h"
 #include "output/report_page.h"
 #include "output/summary.h"
+#include "output/summary_date.h"
 #include "output/text_sink.h"
 #include "platform/end_requests.h"
 #include "platform/interrupts.h"
@@ -56,9 +56,9 @@ struct follow_state {
     text_sink unseen;  // the console of a commit that is not the last: no one reads it
     bool terminal;     // the console redraws its block in place
     int block_lines;   // lines of the block shown last
-    std::string fname0;
-    std::FILE* input = nullptr;
+    std::string log_name;
     log_watch watch;
+    bool watching = false;  // the watch was started and not yet stopped
     std::string output_names[output_file_count];
     text_sink outputs[output_file_count];
     staged_output staged[output_file_count];
@@ -114,14 +114,15 @@ std::string local_now(bool iso) {
 }
 
 bool open_session_outputs(follow_state& run) {
-    log_clash clash = output_that_is_log(run.input, run.fname0, run.opts->optional_outputs);
+    log_clash clash =
+        output_that_is_log(run.session.reading.log, run.log_name, run.opts->optional_outputs);
     if (clash.output >= 0) {
         if (clash.rule) {
             say(run, output_open_message(clash.output));
             sink_flush(run.console);
             write_reason(run.errors, run.output_names[clash.output], clash.rule);
         } else {
-            say(run, failure_message(failure::log_is_output, run.fname0,
+            say(run, failure_message(failure::log_is_output, run.log_name,
                                      run.output_names[clash.output]));
         }
         return false;
@@ -153,18 +154,18 @@ bool start_session(follow_state& run) {
         files[end] = {run.output_names[output], &run.outputs[output], {}};
     }
     start_growing_session(run.session, starting_stations(run.opts->my_call), files,
-                          run.series.get(), run.last, run.fname0, run.s);
+                          run.series.get(), run.last, run.log_name, run.s);
     run.grew_at = follow_clock::now();
     return true;
 }
 
 page_inputs page_of(follow_state& run, const page_live* live) {
-    return {run.fname0,
-            &run.session.stations,
+    return {run.log_name,
+            &run.session.reading.stations,
             run.s,
-            run.session.totals,
+            run.session.reading.totals,
             nullptr,
-            run.session.data_files,
+            run.session.reading.ends,
             run.series.get(),
             live};
 }
@@ -218,18 +219,18 @@ long long quiet_seconds(const follow_state& run) {
 
 log_table_facts facts_of(follow_state& run) {
     log_table_facts facts{};
-    facts.stations = run.session.stations;
+    facts.stations = run.session.reading.stations;
     for (int end = MY; end < link_end_count; ++end) {
-        facts.totals[end] = run.session.totals[end];
-        facts.times[end] = run.session.data_files[end].times;
+        facts.totals[end] = run.session.reading.totals[end];
+        facts.times[end] = run.session.reading.ends[end].times;
     }
-    bool enough =
-        both_stations_found(run.session.stations) && estimate_links(facts.totals, facts.estimates);
+    bool enough = both_stations_found(run.session.reading.stations) &&
+                  estimate_links(facts.totals, facts.estimates);
     facts.status = enough ? log_status::ok : log_status::not_enough_data;
     file_state state{};
     bool has_mtime = state_of_open(run.watch.fd, state);
     facts.date =
-        date_session(run.fname0.c_str(), has_mtime, static_cast<std::time_t>(state.modified_s),
+        date_session(run.log_name.c_str(), has_mtime, static_cast<std::time_t>(state.modified_s),
                      days_crossed(facts.times));
     return facts;
 }
@@ -238,11 +239,15 @@ log_table_facts facts_of(follow_state& run) {
 // only when the log grew.
 void show_console(follow_state& run, bool grew, bool ended) {
     std::string updated = local_now(false);
-    follow_view view{run.fname0, &run.session.stations, run.session.totals,
-                     run.last,   updated.c_str(),       quiet_seconds(run),
+    follow_view view{run.log_name,
+                     &run.session.reading.stations,
+                     run.session.reading.totals,
+                     run.last,
+                     updated.c_str(),
+                     quiet_seconds(run),
                      ended};
     if (run.opts->json) {
-        if (grew) write_follow_rows(run.console, run.fname0, facts_of(run), local_now(true));
+        if (grew) write_follow_rows(run.console, run.log_name, facts_of(run), local_now(true));
     } else if (run.terminal) {
         run.block_lines = write_follow_block(run.console, view, run.block_lines);
     } else if (grew) {
@@ -291,11 +296,18 @@ bool commit_outputs(follow_state& run) {
 bool commit_session(follow_state& run, text_sink& console) {
     growing_session& session = run.session;
     write_session_headers(session);
-    write_summary_header(console, run.outputs[summary_output], run.fname0, session.stations, run.s);
-    bool enough = estimate_links(session.totals, run.estimates);
-    finished_run done{&console,       run.fname0,    &session.stations,
-                      session.totals, run.estimates, session.data_files,
-                      enough,         run.s,         run.series.get()};
+    write_summary_header(console, run.outputs[summary_output], run.log_name,
+                         session.reading.stations, run.s);
+    bool enough = estimate_links(session.reading.totals, run.estimates);
+    finished_run done{&console,
+                      run.log_name,
+                      &session.reading.stations,
+                      session.reading.totals,
+                      run.estimates,
+                      session.reading.ends,
+                      enough,
+                      run.s,
+                      run.series.get()};
     finish_outputs(done, run.outputs, run.opts->optional_outputs);
     sync_outputs(run);
     bool whole = true;
@@ -318,25 +330,35 @@ bool commit_session(follow_state& run, text_sink& console) {
 }
 
 bool report_unread(follow_state& run, const read_failure& why) {
-    write_failure(run.errors, failure::cannot_read_log, run.fname0);
-    write_read_reason(run.errors, run.fname0, why);
+    report_unread_log(run.errors, run.log_name, why);
     return false;
+}
+
+// Opens the log by its name through the session reader and starts watching it.
+bool open_log(follow_state& run) {
+    read_failure why{};
+    if (!open_session_log(run.session.reading, run.log_name, why)) {
+        say(run, failure_message(failure::cannot_open_log, run.log_name));
+        sink_flush(run.console);
+        write_read_reason(run.errors, run.log_name, why);
+        return false;
+    }
+    if (!start_log_watch(run.watch, run.log_name.c_str(), fileno(run.session.reading.log)))
+        return report_unread(run, {run.watch.error, nullptr});
+    run.watching = true;
+    return true;
+}
+
+void close_log(follow_state& run) {
+    if (run.watching) stop_log_watch(run.watch);
+    run.watching = false;
+    close_session_log(run.session.reading);
 }
 
 // The log opened again by its name, for the session that follows a cut or a replacement.
 bool reopen_log(follow_state& run) {
-    stop_log_watch(run.watch);
-    std::fclose(run.input);
-    run.input = open_regular_log(run.fname0);
-    if (!run.input) {
-        say(run, failure_message(failure::cannot_open_log, run.fname0));
-        sink_flush(run.console);
-        write_read_reason(run.errors, run.fname0, why_log_unopened());
-        return false;
-    }
-    if (!start_log_watch(run.watch, run.fname0.c_str(), fileno(run.input)))
-        return report_unread(run, {run.watch.error, nullptr});
-    return true;
+    close_log(run);
+    return open_log(run);
 }
 
 // One poll: reads what the log gained. What ended the session, or `still`; `failed` when the
@@ -363,8 +385,8 @@ session_end poll_log(follow_state& run, bool& failed) {
     run.grew_at = follow_clock::now();
     if (!advance_session(run.session, run.watch.fd, run.watch.size, false)) {
         // A read that ends early met a cut that the next look will tell.
-        if (run.session.reader.source.why.error == 0) return session_end::cut;
-        failed = !report_unread(run, run.session.reader.source.why);
+        if (run.session.reading.reader.source.why.error == 0) return session_end::cut;
+        failed = !report_unread(run, run.session.reading.reader.source.why);
         return session_end::ended;
     }
     show_console(run, true, false);
@@ -384,7 +406,7 @@ int follow_sessions(follow_state& run) {
     for (;;) {
         // The bytes of the log as it was opened count at once.
         if (!advance_session(run.session, run.watch.fd, run.watch.size, false))
-            return report_unread(run, run.session.reader.source.why), 1;
+            return report_unread(run, run.session.reading.reader.source.why), 1;
         show_console(run, true, false);
         if (!show_page(run, false)) return 1;
         session_end end = session_end::still;
@@ -406,7 +428,7 @@ int follow_sessions(follow_state& run) {
             if (state_of_open(run.watch.fd, state) && state.size > 0)
                 size = static_cast<std::uint64_t>(state.size);
             if (!advance_session(run.session, run.watch.fd, size, true))
-                return report_unread(run, run.session.reader.source.why), 1;
+                return report_unread(run, run.session.reading.reader.source.why), 1;
         }
         if (end == session_end::ended) {
             // The summary goes to the console as a single run's does; JSON rows stay alone.
@@ -418,14 +440,14 @@ int follow_sessions(follow_state& run) {
         open_sink(run.unseen, nullptr, false);
         if (!commit_session(run, run.unseen)) return 1;
         for (const session_note& note : session_notes)
-            if (note.end == end) write_reason(run.errors, run.fname0, note.reason);
+            if (note.end == end) write_reason(run.errors, run.log_name, note.reason);
         if (!reopen_log(run) || !start_session(run)) return 1;
     }
 }
 
 // The side file's names: beside the page, BASE.live.js, and its absolute name for the policy.
 bool name_side_file(follow_state& run) {
-    run.side_output = base_name(run.fname0) + ".live.js";
+    run.side_output = base_name(run.log_name) + ".live.js";
     std::string_view own = run.side_output;
     run.side_name = std::string(own.substr(directory_length(own)));
     return absolute_name(run.side_output.c_str(), run.side_path);
@@ -440,26 +462,14 @@ int finish_follow(follow_state& run, int status) {
     }
     release_end_requests();
     release_interrupts();
-    if (run.input) {
-        stop_log_watch(run.watch);
-        std::fclose(run.input);
-    }
+    close_log(run);
     return status;
 }
 
 int follow_log(follow_state& run) {
-    run.input = open_regular_log(run.fname0);
-    if (!run.input) {
-        say(run, failure_message(failure::cannot_open_log, run.fname0));
-        sink_flush(run.console);
-        write_read_reason(run.errors, run.fname0, why_log_unopened());
-        run.watch.notes = -1;
-        return 1;
-    }
-    if (!start_log_watch(run.watch, run.fname0.c_str(), fileno(run.input)))
-        return report_unread(run, {run.watch.error, nullptr}), 1;
+    if (!open_log(run)) return 1;
     for (int i = 0; i < output_file_count; ++i)
-        run.output_names[i] = output_file_name(i, run.fname0);
+        run.output_names[i] = output_file_name(i, run.log_name);
     if (with_page(run)) {
         run.series = std::make_unique<report_series[]>(link_end_count);
         if (!name_side_file(run)) {
@@ -488,23 +498,19 @@ int run_follow(const options& opts, std::FILE* console, std::FILE* errors) {
     open_sink(run->unseen, nullptr, false);
     run->terminal = !opts.json && terminal_with_sequences(console);
     run->block_lines = 0;
-    switch (take_given_name(opts.logs.front(), run->fname0)) {
+    switch (take_given_name(opts.logs.front(), run->log_name)) {
         case typed_name::missing:
             say(*run, failure_message(failure::no_log_name));
             return finish_follow(*run, 1);
         case typed_name::too_long:
-            say(*run, failure_message(failure::cannot_open_log, run->fname0));
+            say(*run, failure_message(failure::cannot_open_log, run->log_name));
             sink_flush(run->console);
-            write_read_reason(errors, run->fname0, {ENAMETOOLONG, nullptr});
+            write_read_reason(errors, run->log_name, {ENAMETOOLONG, nullptr});
             return finish_follow(*run, 1);
         case typed_name::found:
             break;
     }
-    try {
-        return finish_follow(*run, follow_log(*run));
-    } catch (const std::bad_alloc&) {
-        end_out_of_memory();
-    }
+    return finish_follow(*run, follow_log(*run));
 }
 
 }  // namespace linkstat

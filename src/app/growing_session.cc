@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "app/record_pass.h"
+#include "input/line_reader.h"
 #include "input/station_discovery.h"
 #include "platform/files.h"
 
@@ -22,7 +23,7 @@ template <typename Take>
 bool read_stretch(growing_session& session, int fd, std::uint64_t from, std::uint64_t to,
                   Take take) {
     if (from >= to) return true;
-    status_reader& reader = session.reader;
+    status_reader& reader = session.reading.reader;
     bool any = open_block_reader(reader, fd, to, from, to);
     status_record record;
     while (any) {
@@ -43,12 +44,12 @@ void begin_routing(growing_session& session) {
 bool discover(growing_session& session, int fd, std::uint64_t to) {
     std::uint64_t from = session.discovered_to;
     bool read = read_stretch(session, fd, from, to, [&](const status_record& record) {
-        note_link_station(session.stations, record);
-        return !both_stations_found(session.stations);
+        note_link_station(session.reading.stations, record);
+        return !both_stations_found(session.reading.stations);
     });
     if (!read) return false;
     session.discovered_to = to;
-    if (both_stations_found(session.stations)) {
+    if (both_stations_found(session.reading.stations)) {
         // The single run reads from the top again once it knows both ends; so does the session,
         // up to where the ends were looked for, a Ctrl-Z found on the way included.
         session.ended = false;
@@ -59,11 +60,12 @@ bool discover(growing_session& session, int fd, std::uint64_t to) {
 
 bool route(growing_session& session, int fd, std::uint64_t to) {
     bool read = read_stretch(session, fd, session.routed_to, to, [&](status_record& record) {
+        session_reading& reading = session.reading;
         padded_field call = pad_field(record.fields[secondstr]);
         for (int end = MY; end < link_end_count; ++end)
-            if (same_padded(call, session.stations.call[end]))
+            if (same_padded(call, reading.stations.call[end]))
                 keep_last_report(session.last[end], record);
-        route_report(record, session.stations, session.totals, session.data_files, session.series);
+        route_report(record, reading.stations, reading.totals, reading.ends, reading.extras.series);
         ++session.reports;
         return true;
     });
@@ -97,17 +99,15 @@ long long end_of_complete_lines(int fd, std::uint64_t from, std::uint64_t to) {
 
 void start_growing_session(growing_session& session, const link_stations& start,
                            const data_file files[link_end_count], report_series* series,
-                           last_report* last, std::string_view fname0, const char* summary_date) {
-    session.stations = start;
+                           last_report* last, std::string_view log_name, const char* summary_date) {
+    session_reading& reading = session.reading;
+    begin_session(reading, start, {series, nullptr});
     for (int end = MY; end < link_end_count; ++end) {
-        reset_link_totals(session.totals[end]);
-        session.data_files[end] = {files[end].name, files[end].sink, {}};
-        if (series) reset_report_series(series[end]);
+        reading.ends[end] = {files[end].name, files[end].sink, {}};
         last[end].any = false;
     }
-    session.series = series;
     session.last = last;
-    session.fname0 = fname0;
+    session.log_name = log_name;
     session.summary_date = summary_date;
     session.routing = session.headers_written = session.ended = false;
     session.discovered_to = session.routed_to = session.no_line_end_from = 0;
@@ -124,7 +124,7 @@ bool advance_session(growing_session& session, int fd, std::uint64_t size, bool 
             session.no_line_end_from > read_to ? session.no_line_end_from : read_to;
         long long end = end_of_complete_lines(fd, scan_from, size);
         if (end < 0) {
-            fail_source(session.reader.source, {errno, errno ? nullptr : cut_meanwhile});
+            fail_source(session.reading.reader.source, {errno, errno ? nullptr : cut_meanwhile});
             return false;
         }
         session.no_line_end_from = size;
@@ -139,8 +139,9 @@ bool advance_session(growing_session& session, int fd, std::uint64_t size, bool 
 void write_session_headers(growing_session& session) {
     if (session.headers_written) return;
     session.headers_written = true;
-    if (!session.data_files[MY].sink) return;
-    write_data_headers(session.data_files, session.stations, session.fname0, session.summary_date);
+    session_reading& reading = session.reading;
+    if (!reading.ends[MY].sink) return;
+    write_data_headers(reading.ends, reading.stations, session.log_name, session.summary_date);
 }
 
 }  // namespace linkstat

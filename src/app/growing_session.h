@@ -1,17 +1,17 @@
-// One session of a log that is still being written, read as it grows: only complete lines
-// count, each read once, and the totals, data files and chart series are kept running, so that
-// at any moment they are those of a single run of the log's bytes up to its last line end.
+// One session of a log that is still being written, read as it grows: the session reader's state
+// resumed at each look where the last one stopped. Only complete lines count, each read once,
+// and the totals, data files and chart series are kept running, so that at any moment they are
+// those of a single run of the log's bytes up to its last line end.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "input/line_reader.h"
+#include "app/session_reader.h"
 #include "input/link_stations.h"
 #include "output/data_files.h"
 #include "output/follow_console.h"
 #include "output/report_series.h"
-#include "stats/link_totals.h"
 
 namespace linkstat {
 
@@ -21,13 +21,11 @@ namespace linkstat {
 long long end_of_complete_lines(int fd, std::uint64_t from, std::uint64_t to);
 
 struct growing_session {
-    status_reader reader;
-    link_stations stations;
-    link_totals totals[link_end_count];
-    data_file data_files[link_end_count];  // with the run's sinks, or none (times only)
-    report_series* series;                 // both ends', or null
-    last_report* last;                     // both ends' last reports, for the console
-    std::string_view fname0;               // for the data files' headers
+    // The reader, the ends, their sums, data files (with the run's sinks, or none for times
+    // only) and chart series: the session reader's own.
+    session_reading reading;
+    last_report* last;          // both ends' last reports, for the console
+    std::string_view log_name;  // for the data files' headers
     const char* summary_date;
     bool routing;                    // both ends are known: every report is routed
     bool headers_written;            // the data files' headers are in their sinks
@@ -43,13 +41,13 @@ struct growing_session {
 // `series`, both ends' last reports `last`.
 void start_growing_session(growing_session& session, const link_stations& start,
                            const data_file files[link_end_count], report_series* series,
-                           last_report* last, std::string_view fname0, const char* summary_date);
+                           last_report* last, std::string_view log_name, const char* summary_date);
 
 // Reads the log `fd`, now `size` bytes long, on from where the session stands: its complete
 // lines, or with `final` every byte (a last line without its line end too, by the usual rule).
 // The ends are found first, as the single run's first pass finds them; once both are, the
 // reports are routed from the log's first line, as its second pass routes them. False when a
-// read failed (the reason in reader.source.why): a log cut meanwhile, or a failing disk.
+// read failed (the reason in reading.reader.source.why): a log cut meanwhile, or a failing disk.
 bool advance_session(growing_session& session, int fd, std::uint64_t size, bool final);
 
 // Writes the data files' headers, unless the session did already (a session whose ends were

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/csv_run.h"
 #include "input/station_discovery.h"
 #include "unit_support.h"
 
@@ -25,10 +24,10 @@ std::string line(const std::string& fields) {
 
 // What one reading of `bytes` counts, as the table run reads a log.
 log_table_facts single_reading(const std::string& bytes, const char* my_call) {
-    auto reader = std::make_unique<status_reader>();
+    auto reading = std::make_unique<session_reading>();
     std::FILE* file = test_support::log_file(bytes);
     log_table_facts facts{};
-    read_log_facts(*reader, file, starting_stations(my_call), facts);
+    read_session(*reading, file, starting_stations(my_call), {nullptr, nullptr}, facts);
     std::fclose(file);
     return facts;
 }
@@ -36,11 +35,11 @@ log_table_facts single_reading(const std::string& bytes, const char* my_call) {
 void expect_same_counts(const growing_session& session, const log_table_facts& expected) {
     for (int end = MY; end < link_end_count; ++end) {
         SCOPED_TRACE(end);
-        EXPECT_EQ(session.totals[end], expected.totals[end]);
-        EXPECT_EQ(session.stations.call_found[end], expected.stations.call_found[end]);
-        EXPECT_EQ(session.data_files[end].times.last, expected.times[end].last);
-        EXPECT_EQ(time_line_span(session.data_files[end].times),
-                  time_line_span(expected.times[end]));
+        const session_reading& reading = session.reading;
+        EXPECT_EQ(reading.totals[end], expected.totals[end]);
+        EXPECT_EQ(reading.stations.call_found[end], expected.stations.call_found[end]);
+        EXPECT_EQ(reading.ends[end].times.last, expected.times[end].last);
+        EXPECT_EQ(time_line_span(reading.ends[end].times), time_line_span(expected.times[end]));
     }
 }
 

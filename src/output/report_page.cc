@@ -139,7 +139,7 @@ std::string side_file_source(std::string_view path) {
 
 void write_head(text_sink& out, const page_inputs& in) {
     std::string source = in.live ? side_file_source(in.live->side_path) : std::string();
-    write_page_head(out, "linkstat: ", in.fname0, page_style(), source);
+    write_page_head(out, "linkstat: ", in.log_name, page_style(), source);
 }
 
 // The live page's line that its script keeps current, naming the side file it loads.
@@ -179,9 +179,9 @@ void put_header_call(text_sink& out, const page_inputs& in, int end) {
 
 void write_header(text_sink& out, const page_inputs& in) {
     put(out, "<body>\n<header>\n<h1>CLOVER link status: ");
-    write_html_text(out, in.fname0);
+    write_html_text(out, in.log_name);
     put(out, "</h1>\n<dl class=\"header\">\n<dt>Input file</dt><dd>");
-    write_html_text(out, in.fname0);
+    write_html_text(out, in.log_name);
     put(out, "</dd>\n<dt>MYcall (\"MY\")</dt><dd>");
     put_header_call(out, in, MY);
     put(out, "</dd>\n<dt>HIScall (\"HS\")</dt><dd>");

@@ -40,15 +40,10 @@ bool counted(const session_record& r) {
     return r.status == log_status::ok || r.status == log_status::not_enough_data;
 }
 
-// The session on one time line: its first and last report, in seconds from its first day's
-// midnight. Either end may begin after midnight (with --my the MY end need not report first);
-// the session page and the plots move the MY end only under --my, where it can.
-struct session_span {
-    bool any;
-    std::int64_t first, last;
-};
+}  // namespace
 
-session_span span_of(const session_record& r) {
+// The session page and the plots move the MY end only under --my, where it can.
+session_span span_of_session(const session_record& r) {
     const data_file_times& my = r.times[MY];
     const data_file_times& hs = r.times[HS];
     std::int64_t offset[link_end_count] = {0, 0};
@@ -72,6 +67,8 @@ session_span span_of(const session_record& r) {
     }
     return span;
 }
+
+namespace {
 
 // A station's and the whole site's sums, pooled from every report of its sessions.
 struct pooled {
@@ -113,7 +110,7 @@ int far_index(site_view& v, const session_record& r) {
 
 void pool_session(pooled& p, const session_record& r) {
     ++p.sessions;
-    session_span span = span_of(r);
+    session_span span = span_of_session(r);
     if (span.any) p.seconds += span.last - span.first;
     for (int end = MY; end < link_end_count; ++end) {
         add_totals(p.totals[end], r.totals[end]);
@@ -142,12 +139,12 @@ std::string_view my_call(const site_view& v) {
     return {};
 }
 
-// The page's name as a relative URL: every byte but letters, digits and - . _ ~ as %XX, so that
-// no name can be read as a scheme, a query or a fragment.
-std::string page_href(const site_view& v, std::size_t i) {
+}  // namespace
+
+std::string site_page_href(std::string_view log, std::uint32_t page) {
     static const char hex[] = "0123456789ABCDEF";
     std::string href;
-    for (char c : site_page_name(v.in.logs[i], v.in.sessions[i].page)) {
+    for (char c : site_page_name(log, page)) {
         unsigned char b = static_cast<unsigned char>(c);
         if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
             b == '-' || b == '.' || b == '_' || b == '~') {
@@ -161,8 +158,10 @@ std::string page_href(const site_view& v, std::size_t i) {
     return href;
 }
 
+namespace {
+
 void put_page_link(text_sink& out, const site_view& v, std::size_t i) {
-    write_html_text(out, page_href(v, i));
+    write_html_text(out, site_page_href(v.in.logs[i], v.in.sessions[i].page));
 }
 
 void write_head(text_sink& out, const site_view& v) {
@@ -227,7 +226,7 @@ void write_session_row(text_sink& out, const site_view& v, std::size_t i) {
     if (r.page) put(out, "</a>");
     put(out, "<td>");
     put(out, date_source_texts[static_cast<int>(r.date.source)]);
-    session_span span = counted(r) ? span_of(r) : session_span{false, 0, 0};
+    session_span span = counted(r) ? span_of_session(r) : session_span{false, 0, 0};
     put(out, "<td>");
     if (span.any) put_clock(out, span.first);
     put(out, "<td data-v=\"");
@@ -335,10 +334,13 @@ void put_cell_mean(text_sink& out, quantity q, std::int64_t sum, std::int64_t re
                          static_cast<double>(sum) / static_cast<double>(reports), false);
 }
 
-// XX share in whole percent, rounded half up.
+}  // namespace
+
 long long xx_percent(const hour_cell& cell) {
     return (200 * cell.xx + cell.reports) / (2 * cell.reports);
 }
+
+namespace {
 
 void write_hour_rows(text_sink& out, const pooled& p) {
     struct row_kind {
@@ -462,7 +464,7 @@ void write_trend_data(text_sink& out, site_view& v) {
             continue;
         put(out, first ? "\n[" : ",\n[");
         first = false;
-        session_span span = span_of(r);
+        session_span span = span_of_session(r);
         put_number(out, static_cast<long long>(r.date.day) * seconds_per_day + span.first);
         put(out, ",");
         put_number(out, far_index(v, r));
