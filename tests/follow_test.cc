@@ -419,6 +419,28 @@ TEST(Follow, ASecondSignalDuringTheLastCommitEndsAtOnceAndLeavesNoTemporary) {
     }
 }
 
+TEST(Follow, AConsoleThatNoOneReadsEndsItWithTheOutputsWritten) {
+    const std::string log = numbered_reports(40);
+    const std::string more = numbered_reports(40, 40);
+    scratch_dir dir;
+    write_file(dir.at("LOG"), log);
+    // The follow's standard output is a pipe whose reader is gone after the first update.
+    // A follow that goes on is killed, so that the test fails instead of waiting for it.
+    std::string command = "cd " + shell_quote(dir.run().string()) + " && timeout -s KILL 15 " +
+                          program_command() +
+                          " -f --json --every 0.2 LOG 2>err.txt | head -c 1 >/dev/null";
+    std::thread follow([&] { EXPECT_EQ(std::system(command.c_str()), 0); });
+    std::this_thread::sleep_for(1s);
+    append_file(dir.at("LOG"), more);
+    EXPECT_TRUE(eventually([&] { return fs::exists(dir.at("LOG.sum")); })) << "the follow goes on";
+    follow.join();
+    EXPECT_EQ(read_file(dir.at("err.txt")),
+              "Cannot write standard output\nlinkstat: standard output: Broken pipe\n");
+    std::map<std::string, std::string> files = follow_files(dir);
+    files.erase("err.txt");
+    EXPECT_EQ(files, single_run_files(log + more, false));
+}
+
 TEST(Follow, AnOutputThatCannotBeOpenedFailsAndReplacesNothing) {
     scratch_dir dir;
     write_file(dir.at("LOG"), numbered_reports(10));

@@ -412,7 +412,9 @@ int follow_sessions(follow_state& run) {
         session_end end = session_end::still;
         bool failed = false;
         while (end == session_end::still && !failed) {
-            if (end_requests() > 0 || idle_too_long(run)) {
+            // A console that no one reads any more (a pipe's reader gone) ends it as Ctrl-C
+            // would; the lost console then makes it a failure.
+            if (end_requests() > 0 || idle_too_long(run) || run.console.failed) {
                 end = session_end::ended;
                 break;
             }
