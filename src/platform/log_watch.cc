@@ -59,6 +59,7 @@ bool start_log_watch(log_watch& watch, const char* name, int fd) {
 }
 
 log_change look_at_log(log_watch& watch) {
+    if (log_deleted(watch.fd)) return log_change::removed;
     file_identity now{};
     identity_found found = identity_of_name(watch.name, now);
     // A rotation renames the log and makes it anew: the name reaches no file for a moment.

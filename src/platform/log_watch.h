@@ -19,7 +19,7 @@ enum class log_change {
     grew,        // longer, the same file and the same first bytes
     cut,         // shorter, or its first bytes changed: rewritten in place
     replaced,    // the name now reaches another file
-    removed,     // the name reaches no file, at two looks in a row
+    removed,     // the file was deleted, or its name reaches no file at two looks in a row
     unreadable,  // the look failed; `error` says why
 };
 
@@ -49,6 +49,10 @@ void wait_for_log(log_watch& watch, int milliseconds);
 
 // Ends the change notifications; the log itself stays open, its caller's.
 void stop_log_watch(log_watch& watch);
+
+// For the systems' sides: whether the open log `fd` was deleted (no name left, or on Windows its
+// deletion pending until the last handle closes).
+bool log_deleted(int fd);
 
 // For the systems' sides: starts and ends the change notifications of `watch.name`, and
 // empties what they have said so far.

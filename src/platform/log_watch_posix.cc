@@ -3,11 +3,17 @@
 #ifdef __linux__
 #include <sys/inotify.h>
 #endif
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/log_watch.h"
 
 namespace linkstat {
+
+bool log_deleted(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 && status.st_nlink == 0;
+}
 
 void open_change_notes(log_watch& watch) {
     watch.notes = -1;

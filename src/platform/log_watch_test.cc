@@ -54,8 +54,9 @@ TEST(LogWatch, TellsAGrownLogFromACutReplacedOrRemovedOne) {
              write_bytes(p, start + "x\n", "wb");
          },
          {log_change::replaced}},
-        {"removed: a moment without the file first",
-         [](const fs::path& p) { fs::remove(p); },
+        {"removed", [](const fs::path& p) { fs::remove(p); }, {log_change::removed}},
+        {"renamed away, a moment without a file of its name",
+         [](const fs::path& p) { fs::rename(p, p.string() + ".1"); },
          {log_change::same, log_change::removed}},
     };
     fs::path dir = fs::temp_directory_path() / "linkstat-log-watch";
