@@ -64,7 +64,7 @@ struct follow_state {
     staged_output staged[output_file_count];
     int outputs_open = 0;
     bool all_open = false;
-    char s[80];  // the session's summary date
+    char summary_date[80];  // the session's, stamped once for its outputs
     growing_session session;
     std::unique_ptr<report_series[]> series;  // both ends, with the page only
     last_report last[link_end_count];
@@ -146,7 +146,7 @@ bool open_session_outputs(follow_state& run) {
 
 // A new session from the log's first byte: a new summary date, and the outputs staged anew.
 bool start_session(follow_state& run) {
-    stamp_summary_date(run.s, sizeof run.s);
+    stamp_summary_date(run.summary_date, sizeof run.summary_date);
     if (!open_session_outputs(run)) return false;
     data_file files[link_end_count];
     for (int end = MY; end < link_end_count; ++end) {
@@ -154,20 +154,15 @@ bool start_session(follow_state& run) {
         files[end] = {run.output_names[output], &run.outputs[output], {}};
     }
     start_growing_session(run.session, starting_stations(run.opts->my_call), files,
-                          run.series.get(), run.last, run.log_name, run.s);
+                          run.series.get(), run.last, run.log_name, run.summary_date);
     run.grew_at = follow_clock::now();
     return true;
 }
 
 page_inputs page_of(follow_state& run, const page_live* live) {
-    return {run.log_name,
-            &run.session.reading.stations,
-            run.s,
-            run.session.reading.totals,
-            nullptr,
-            run.session.reading.ends,
-            run.series.get(),
-            live};
+    return {
+        run.log_name, &run.session.reading.stations, run.summary_date, run.session.reading.totals,
+        nullptr,      run.session.reading.ends,      run.series.get(), live};
 }
 
 // Writes one file beside the log through its own staged temporary and puts it in place at once.
@@ -297,7 +292,7 @@ bool commit_session(follow_state& run, text_sink& console) {
     growing_session& session = run.session;
     write_session_headers(session);
     write_summary_header(console, run.outputs[summary_output], run.log_name,
-                         session.reading.stations, run.s);
+                         session.reading.stations, run.summary_date);
     bool enough = estimate_links(session.reading.totals, run.estimates);
     finished_run done{&console,
                       run.log_name,
@@ -306,7 +301,7 @@ bool commit_session(follow_state& run, text_sink& console) {
                       run.estimates,
                       session.reading.ends,
                       enough,
-                      run.s,
+                      run.summary_date,
                       run.series.get()};
     finish_outputs(done, run.outputs, run.opts->optional_outputs);
     sync_outputs(run);
