@@ -84,9 +84,10 @@ class follow_process {
 
   private:
     static constexpr int unfinished = -2;
+    // The stream as written, its console line ends as LF.
     static std::string text_of(const fs::path& path) {
         std::string text = read_file(path);
-        return text == "<missing>" ? "" : text;
+        return text == "<missing>" ? "" : console_text(text, {});
     }
     fs::path out_, err_;
     pid_t pid_ = -1;
@@ -434,8 +435,11 @@ TEST(Follow, AConsoleThatNoOneReadsEndsItWithTheOutputsWritten) {
     append_file(dir.at("LOG"), more);
     EXPECT_TRUE(eventually([&] { return fs::exists(dir.at("LOG.sum")); })) << "the follow goes on";
     follow.join();
-    EXPECT_EQ(read_file(dir.at("err.txt")),
-              "Cannot write standard output\nlinkstat: standard output: Broken pipe\n");
+    // The reason is the system's: a broken pipe here, an invalid argument under Wine.
+    EXPECT_TRUE(std::regex_match(console_text(read_file(dir.at("err.txt")), {}),
+                                 std::regex("Cannot write standard output\nlinkstat: standard "
+                                            "output: [A-Za-z ]+\n")))
+        << read_file(dir.at("err.txt"));
     std::map<std::string, std::string> files = follow_files(dir);
     files.erase("err.txt");
     EXPECT_EQ(files, single_run_files(log + more, false));
