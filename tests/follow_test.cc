@@ -226,6 +226,14 @@ TEST(Follow, EveryUpdateCountsTheCompleteLinesOnceAndTheEndIsASingleRun) {
     EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
 }
 
+// Minutes without growth that end a follow whose test must first see it go on across a change:
+// Wine starts and looks more slowly.
+#ifdef LINKSTAT_TESTED_ON_WINDOWS
+constexpr const char* rest_that_ends = "0.15";
+#else
+constexpr const char* rest_that_ends = "0.03";
+#endif
+
 // What happens to the log mid-session, and what standard error then says.
 struct change_case {
     const char* what;
@@ -277,7 +285,7 @@ TEST(Follow, ACutOrReplacedLogIsANewSessionAndARemovedOneEndsTheFollow) {
         SCOPED_TRACE(c.what);
         scratch_dir dir;
         write_file(dir.at("LOG"), first);
-        follow_process follow(dir, {"-f", "--every", "0.2", "--idle", "0.03", "LOG"});
+        follow_process follow(dir, {"-f", "--every", "0.2", "--idle", rest_that_ends, "LOG"});
         ASSERT_TRUE(eventually([&] { return occurrences(follow.out(), " 30 reports") == 2; }))
             << follow.out() << follow.err();
         std::string session = c.change(dir, next);

@@ -438,6 +438,8 @@ int follow_sessions(follow_state& run) {
         if (!commit_session(run, run.unseen)) return 1;
         for (const session_note& note : session_notes)
             if (note.end == end) write_reason(run.errors, run.log_name, note.reason);
+        // Said now, not when the follow ends: standard error may be buffered (Windows, a file).
+        std::fflush(run.errors);
         if (!reopen_log(run) || !start_session(run)) return 1;
     }
 }
