@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,6 +304,8 @@ TEST(Site, EveryLogGetsAPageOfItsOwnWhateverTheNamesAround) {
         {{"a/x", "b/x", "x-2"}, {"x.html", "x-2.html", "x-2-2.html"}},
         {{"x-2", "a/x", "b/x"}, {"x-2.html", "x.html", "x-3.html"}},
         {{"LOG", "log"}, {"LOG.html", "log-2.html"}},
+        // The index's own name is never a session's, in any letter case.
+        {{"index", "INDEX", "Index.html"}, {"index-2.html", "INDEX-3.html", "Index.html.html"}},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.logs.front() + " first");
@@ -321,6 +324,44 @@ TEST(Site, EveryLogGetsAPageOfItsOwnWhateverTheNamesAround) {
             EXPECT_NE(read_file(dir.at("site/" + c.pages[i])).find(c.logs[i]), std::string::npos);
             EXPECT_NE(index.find("<a href=\"" + c.pages[i] + "\">"), std::string::npos);
         }
+    }
+}
+
+// Own names as long as a folder allows: a page name that would pass 255 bytes is cut and
+// marked with a digest of the whole name, so two names that differ only at their end keep two
+// pages; the index's rows keep the whole names.
+TEST(Site, NamesAsLongAsAFolderAllowsEachKeepAPageOfTheirOwn) {
+    for (std::size_t length : {250u, 251u, 255u}) {
+        SCOPED_TRACE(length);
+        scratch_dir dir;
+        std::vector<std::string> args = {"--site", "site"};
+        std::vector<std::string> logs;
+        for (char last : {'a', 'b'}) {
+            std::string name = std::string(length - 1, 'n') + last;
+            write_file(dir.at(name), small_log(40, 0) + name);
+            logs.push_back(name);
+            args.push_back(name);
+        }
+        run_result run = run_linkstat(dir, "", args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string index = read_file(dir.at("site/index.html"));
+        std::set<std::string> pages;
+        for (std::size_t at = 0; (at = index.find("<a href=\"", at)) != std::string::npos;) {
+            at += 9;
+            std::string page = index.substr(at, index.find('"', at) - at);
+            if (page.rfind("n", 0) == 0) pages.insert(page);
+        }
+        ASSERT_EQ(pages.size(), 2u) << index;
+        for (const std::string& page : pages) {
+            EXPECT_LE(page.size(), 255u);
+            std::string bytes = read_file(dir.at("site/" + page));
+            int found = 0;
+            for (const std::string& log : logs)
+                found += bytes.find(log) != std::string::npos;
+            EXPECT_EQ(found, 1) << page;
+        }
+        for (const std::string& log : logs)
+            EXPECT_NE(index.find(">" + log + "<"), std::string::npos) << "a row lost its name";
     }
 }
 

@@ -71,7 +71,7 @@ std::string folded(std::string name) {
 void number_pages(site_run& run) {
     std::map<std::string, std::uint32_t> page_of_path;
     std::map<std::string, std::uint32_t> last_of_name;
-    std::set<std::string> taken;
+    std::set<std::string> taken{index_page_name};
     for (std::size_t i = 0; i < run.opts.logs.size(); ++i) {
         const char* log = run.opts.logs[i];
         auto seen = page_of_path.find(log);
