@@ -5,9 +5,12 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -253,6 +256,65 @@ TEST(Replacing, ReplacedFilesKeepTheirOwnersAndLoseTheirSpecialBits) {
     EXPECT_EQ(refused.out, prompt + "Cannot open .HIS file.");
     EXPECT_EQ(refused.err, "linkstat: LINK0911.HIS: read-only for its owner\n");
     EXPECT_EQ(tree(dir.run()), before);
+}
+
+// A process of `user` that holds an exclusive flock on `folder` for `seconds`, as anyone who
+// may read a folder can; the id of its process group, once the lock is held.
+pid_t hold_folder_lock(const test_user& user, const fs::path& folder, int seconds) {
+    pid_t holder = fork();
+    if (holder == 0) {
+        setpgid(0, 0);  // a group of its own, which the test ends whole
+        std::string name = getpwuid(user.uid())->pw_name;
+        execlp("runuser", "runuser", "-u", name.c_str(), "--", "flock", "-x", folder.c_str(),
+               "sleep", std::to_string(seconds).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Held once root's own try without waiting fails.
+    const std::string probe = "flock -n " + shell_quote(folder.string()) + " true";
+    for (int i = 0; i < 500 && std::system(probe.c_str()) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return holder;
+}
+
+// Another user holds the lock of an output's folder: the run waits as long as --wait says, says
+// so after a second, and then fails as for an output that cannot be opened, replacing nothing;
+// a lock let go within the wait lets the run succeed.
+TEST(Replacing, AFolderThatAnotherUserHoldsIsWaitedForAsLongAsTheWaitSays) {
+    test_user user;
+    REQUIRE_ROOT_AND_USER(user);
+    scratch_dir dir;
+    fs::permissions(dir.run().parent_path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(dir.run(), fs::perms::others_exec, fs::perm_options::add);
+    const fs::path folder = dir.at("st");
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms(0755));
+    write_file(folder / log_name, numbered_reports(40));
+    const std::string log = "st/" + log_name;
+    for (const std::string& name : output_names(log))
+        write_file(dir.at(name), "earlier " + name + "\r\n");
+    const std::map<std::string, std::string> before = tree(dir.run());
+
+    pid_t holder = hold_folder_lock(user, folder, 20);
+    auto begun = std::chrono::steady_clock::now();
+    run_result held = run_linkstat(dir, "", {"--wait", "2", log});
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    kill(-holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.out.substr(held.out.rfind('\n') + 1), "Cannot open .MY file.");
+    EXPECT_EQ(held.err,
+              "linkstat: st: waiting for another run that holds this folder\n"
+              "linkstat: st: held by another process for 2 s\n");
+    EXPECT_GE(took, 2.0);
+    EXPECT_LT(took, 3.0);
+    EXPECT_EQ(tree(dir.run()), before) << "an output was replaced or a temporary left";
+
+    holder = hold_folder_lock(user, folder, 1);
+    run_result waited = run_linkstat(dir, "", {"--wait", "5", log});
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(waited.status, 0) << waited.err;
+    EXPECT_EQ(read_file(dir.at(output_names(log)[0])).rfind("earlier", 0), std::string::npos);
+    EXPECT_EQ(files_in(folder).size(), 4u) << "a temporary was left";
 }
 
 TEST(Replacing, RunsAtOnceOverTheSameOutputsLeaveOneRunsWholeSet) {

@@ -23,7 +23,7 @@ read_failure why_log_unopened() {
 log_clash output_that_is_log(std::FILE* log, const std::string& log_name,
                              unsigned optional_outputs) {
     file_identity log_identity;
-    if (!identity_of_open(log, log_identity)) return {0, nullptr};
+    if (!identity_of_open(log, log_identity)) return {0, nullptr, errno ? errno : EIO};
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, optional_outputs)) continue;
         file_identity identity;
@@ -32,12 +32,12 @@ log_clash output_that_is_log(std::FILE* log, const std::string& log_name,
             case identity_found::no_file:
                 continue;
             case identity_found::unknown:
-                return {i, rule};
+                return {i, rule, rule ? 0 : errno ? errno : EIO};
             case identity_found::found:
-                if (identity == log_identity) return {i, nullptr};
+                if (identity == log_identity) return {i, nullptr, 0};
         }
     }
-    return {-1, nullptr};
+    return {-1, nullptr, 0};
 }
 
 }  // namespace linkstat

@@ -240,11 +240,10 @@ int run_site(const options& opts, std::FILE* errors) {
     number_pages(run);
     std::size_t workers = pool_workers(opts.jobs, count);
     // Every page in flight holds a staged temporary, and the index one more.
-    std::size_t slots = std::min<std::size_t>(4 * workers, max_staged_outputs - 1);
-    if (workers > slots) workers = slots;
+    std::size_t slots = 4 * workers;
     run.slots.resize(slots);
     per_worker<page_work> work(static_cast<int>(workers));
-    guard_interrupts();
+    guard_interrupts(static_cast<int>(slots + 1));
     run_ordered(
         static_cast<int>(workers), count, slots,
         [&](std::size_t item, std::size_t slot, std::size_t worker) {

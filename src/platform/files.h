@@ -62,7 +62,7 @@ bool identity_of_open(std::FILE* file, file_identity& identity);
 enum class identity_found {
     found,    // `identity` holds it
     no_file,  // no file can have the name (missing, below a non-directory, too long)
-    unknown,  // there may be a file, but its identity cannot be learnt
+    unknown,  // there may be a file, but its identity cannot be learnt: errno says why
 };
 
 // The identity of the file that `name` names, links followed.

@@ -238,11 +238,13 @@ identity_found identity_of_name(const char* name, file_identity& identity) {
             case ERROR_FILENAME_EXCED_RANGE:
                 return identity_found::no_file;
             default:
+                win32::set_errno_from_last_error();
                 return identity_found::unknown;
         }
     }
     BY_HANDLE_FILE_INFORMATION info;
     bool known = GetFileInformationByHandle(h, &info);
+    if (!known) win32::set_errno_from_last_error();
     CloseHandle(h);
     if (!known) return identity_found::unknown;
     identity = identity_in(info);
