@@ -130,15 +130,15 @@ std::vector<std::string> strace_words(std::vector<std::string> options) {
 }
 
 // The number of the program's first write to a file whose path holds `fragment`, counted as
-// strace counts them for an injection: a clean traced run of the sample log finds it. Counted
-// so, not typed, since a sanitizer's runtime may write before the program does.
-std::string first_write_to(const std::string& fragment) {
-    scratch_dir dir;
-    fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+// strace counts them for an injection: a clean traced run of `args` in `dir` (or, for
+// first_write_to, of the sample log) finds it. Counted so, not typed, since a sanitizer's runtime
+// may write before the program does.
+std::string first_write_in_run(const scratch_dir& dir, const std::vector<std::string>& args,
+                               const std::string& fragment) {
     std::string trace = io_path(dir, "trace").string();
     std::vector<std::string> words = {"strace", "-f",          "-qq", "-y",
                                       "-e",     "trace=write", "-o",  trace};
-    finish(dir, start(dir, words, {log_name}));
+    finish(dir, start(dir, words, args));
     std::map<std::string, int> writes;  // by thread: strace counts each one's calls apart
     std::string text = read_file(trace);
     for (std::size_t at = 0; at < text.size();) {
@@ -154,6 +154,12 @@ std::string first_write_to(const std::string& fragment) {
     }
     ADD_FAILURE() << "no write to " << fragment << " in " << text;
     return "1";
+}
+
+std::string first_write_to(const std::string& fragment) {
+    scratch_dir dir;
+    fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+    return first_write_in_run(dir, {log_name}, fragment);
 }
 
 // Without strace the fault tests are skipped on a workstation, but CI must have it.
@@ -578,44 +584,73 @@ TEST(Faults, ARenameThatFailsSaysWhatWasReplacedAndNeverLeavesANewSummaryAlone) 
     }
 }
 
-TEST(Faults, ASiteThatFailsPartWayKeepsItsEarlierIndexWhoseLinksLeadToPages) {
+// The identity and bytes of every file in `dir`: a file replaced shows even with the same bytes.
+std::map<std::string, std::string> identities_in(const fs::path& dir) {
+    std::map<std::string, std::string> found = everything_in(dir);
+    for (auto& [name, bytes] : found) {
+        struct stat status;
+        if (lstat((dir / name).c_str(), &status) == 0)
+            bytes = std::to_string(status.st_ino) + ":" + bytes;
+    }
+    return found;
+}
+
+// A site commits as one step: a run that fails before its renames replaces no page and not
+// the index (the same files, inode and bytes); a signal during the renames waits for the last,
+// the index's.
+TEST(Faults, ASiteThatFailsPartWayReplacesNothingAndASignalWaitsForTheLastRename) {
     REQUIRE_STRACE();
     scratch_dir dir;
     const std::vector<std::string> logs = {"s_2026-12-01.log", "s_2026-12-02.log",
                                            "s_2026-12-03.log"};
+    // One thread, so that strace's count of writes finds the same write every run.
     std::vector<std::string> args = {"--site", "site", "-j", "1"};
     for (std::size_t i = 0; i < logs.size(); ++i) {
         write_file(dir.at(logs[i]), numbered_reports(60 + 10 * static_cast<int>(i)));
         args.push_back(logs[i]);
     }
     ASSERT_EQ(finish(dir, start(dir, {}, args)).status, 0);
-    const std::string index = read_file(dir.at("site/index.html"));
-    for (std::size_t i = 0; i < logs.size(); ++i)
-        write_file(dir.at(logs[i]), numbered_reports(90, 2 * static_cast<int>(i)));
+    auto write_fails = [&](const std::string& fragment) {
+        return strace_words(
+            {"-e", "inject=write:error=EIO:when=" + first_write_in_run(dir, args, fragment)});
+    };
     struct test_case {
         const char* what;
         std::vector<std::string> prefix;
         int status;
+        std::size_t replaced;  // of the pages, in argument order, and then the index
     };
     const std::vector<test_case> cases = {
-        {"EIO at the second page's rename", at_rename("error=EIO", 2), 1},
-        {"SIGTERM at the second page's rename", at_rename("signal=SIGTERM", 2), 128 + SIGTERM},
-        {"ENOSPC at the index's first write",
-         strace_words({"-P", dir.at("site").string(), "-e", "inject=openat:error=ENOSPC:when=4"}),
-         1},
+        {"EIO at the first page's write", write_fails(".s_2026-12-01.log.html."), 1, 0},
+        {"EIO at the last page's write", write_fails(".s_2026-12-03.log.html."), 1, 0},
+        {"EIO at the index's write", write_fails(".index.html."), 1, 0},
+        {"a log that cannot be read", strace_words({"-P", logs[1], "-e", "inject=read:error=EIO"}),
+         1, 0},
+        {"EIO at the first rename", at_rename("error=EIO", 1), 1, 0},
+        {"EIO at the second page's rename", at_rename("error=EIO", 2), 1, 1},
+        {"SIGTERM at the second page's rename", at_rename("signal=SIGTERM", 2), 128 + SIGTERM, 4},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> before = identities_in(dir.at("site"));
         outcome run = finish(dir, start(dir, c.prefix, args));
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.status == 1) {
-            EXPECT_NE(run.err.find("Cannot write site/"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("Cannot "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("\nlinkstat: "), std::string::npos) << run.err;
         }
-        std::map<std::string, std::string> files = everything_in(dir.at("site"));
-        EXPECT_EQ(files.size(), 4u) << "a temporary was left";
-        EXPECT_TRUE(files["index.html"] == index) << "the index was replaced";
+        std::map<std::string, std::string> after = identities_in(dir.at("site"));
+        EXPECT_EQ(after.size(), 4u) << "a temporary was left";
+        std::vector<std::string> order;
         for (const std::string& log : logs)
-            EXPECT_EQ(files.count(log + ".html"), 1u) << log;
+            order.push_back(log + ".html");
+        order.push_back("index.html");
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(after[order[i]] != before[order[i]], i < c.replaced) << order[i];
+        // The next case's earlier site, and new bytes for it to replace.
+        ASSERT_EQ(finish(dir, start(dir, {}, args)).status, 0);
+        for (const std::string& log : logs)
+            write_file(dir.at(log), read_file(dir.at(log)) + "\r\n");
     }
 }
 
@@ -767,7 +802,7 @@ std::vector<std::string> site_logs(const scratch_dir& dir, int count, int report
 
 // Each listed signal at random moments of a site of 50 logs with 8 workers: the handler runs
 // on the one thread that takes the signals, waits for every worker's staging, and removes every
-// temporary, the workers' too.
+// temporary, the workers' too; the site is as it was or wholly the new one.
 TEST(Faults, ASignalDuringASiteWithWorkersRemovesEveryTemporary) {
     const std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
                                       SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL};
@@ -786,6 +821,7 @@ TEST(Faults, ASignalDuringASiteWithWorkersRemovesEveryTemporary) {
     for (int r = 0; r < rounds; ++r) {
         int signal_number = signals[static_cast<std::size_t>(r) % signals.size()];
         SCOPED_TRACE(std::string(strsignal(signal_number)) + " in round " + std::to_string(r));
+        const std::map<std::string, std::string> before = identities_in(dir.at("S"));
         pid_t child = start(dir, {}, args);
         std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % (took + 1)));
         kill(child, signal_number);
@@ -793,6 +829,13 @@ TEST(Faults, ASignalDuringASiteWithWorkersRemovesEveryTemporary) {
         ASSERT_TRUE(run.status == 0 || run.status == 128 + signal_number) << run.err;
         ended += run.status != 0;
         EXPECT_EQ(dot_files(dir.at("S")), std::set<std::string>{}) << run.err;
+        // The site as it was, or wholly the new one.
+        std::map<std::string, std::string> after = identities_in(dir.at("S"));
+        ASSERT_EQ(after.size(), before.size());
+        std::size_t replaced = 0;
+        for (const auto& [name, identity] : after)
+            replaced += before.at(name) != identity;
+        EXPECT_TRUE(replaced == 0 || replaced == after.size()) << replaced << " replaced";
     }
     EXPECT_GT(ended, 0) << "no signal came during a run of " << took << " us";
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -344,6 +345,44 @@ TEST(Replacing, RunsAtOnceOverTheSameOutputsLeaveOneRunsWholeSet) {
     }
     EXPECT_EQ(mixed, 0) << mixed << " of 100 rounds left outputs of both logs";
     EXPECT_EQ(files_in(dir.run()).size(), names.size() + logs.size()) << "a temporary was left";
+}
+
+// Two sites at once over one folder, their logs in swapped orders so that each gives a log the
+// other's page: each commits its pages and index as one step under the folder's lock, so every
+// row of the index links the page of that row's log.
+TEST(Replacing, SitesAtOnceOverOneFolderLinkEachRowToItsOwnPage) {
+    scratch_dir dir(fast_scratch_base());
+    std::string forward, backward;
+    for (int i = 0; i < 25; ++i) {
+        for (const char* folder : {"d1", "d2"}) {
+            std::string log = std::string(folder) + "/x" + std::to_string(i) + ".log";
+            fs::create_directories(dir.at(folder));
+            write_file(dir.at(log), numbered_reports(40, i * 2 + (folder[1] - '1')));
+            forward += " " + log;
+            backward = " " + log + backward;
+        }
+    }
+    const std::string site = program_command() + " -j 4 --site S";
+    const std::string round = "cd " + shell_quote(dir.run().string()) + " && { " + site + forward +
+                              " & " + site + backward + " & wait; }";
+    const std::regex row("<tr><td><a href=\"([^\"]+)\">[^\n]*<td>([^<]*)</tr>");
+    int rounds = native_release_build() ? 50 : 10, wrong = 0;
+    for (int r = 0; r < rounds; ++r) {
+        ASSERT_EQ(std::system(round.c_str()), 0);
+        std::string index = read_file(dir.at("S/index.html"));
+        int rows = 0;
+        bool all_right = true;
+        for (std::sregex_iterator at(index.begin(), index.end(), row), end; at != end; ++at) {
+            ++rows;
+            std::string page = read_file(dir.at("S/" + (*at)[1].str()));
+            all_right &=
+                page.find("<title>linkstat: " + (*at)[2].str() + "</title>") != std::string::npos;
+        }
+        EXPECT_EQ(rows, 50);
+        wrong += !all_right;
+    }
+    EXPECT_EQ(wrong, 0) << wrong << " of " << rounds << " rounds linked a row to another page";
+    EXPECT_EQ(files_in(dir.at("S")).size(), 51u) << "a temporary was left";
 }
 
 }  // namespace

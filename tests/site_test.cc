@@ -365,6 +365,68 @@ TEST(Site, NamesAsLongAsAFolderAllowsEachKeepAPageOfTheirOwn) {
     }
 }
 
+// No log is ever an output, in any mode: a page or the index that is a log (by name or through
+// a link), and the single run's summary or page that is its log, are refused before anything
+// is written, every log as it was.
+TEST(Site, ALogThatWouldBeAnOutputIsRefusedAndNothingIsTouched) {
+    struct test_case {
+        const char* what;
+        std::vector<std::string> logs;
+        std::vector<std::pair<std::string, std::string>> links;  // at, to
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<test_case> cases = {
+        {"a log named as another log's page",
+         {"night.log", "night.log.html"},
+         {},
+         {"--site", ".", "night.log", "night.log.html"},
+         "Input file night.log.html is also output file ./night.log.html.\n"},
+        {"a log named as the index",
+         {"index.html"},
+         {},
+         {"--site", ".", "index.html"},
+         "Input file index.html is also output file ./index.html.\n"},
+        {"a page that is a link to a log",
+         {"logs/a.log"},
+         {{"S/a.log.html", "../logs/a.log"}},
+         {"--site", "S", "logs/a.log"},
+         "Input file logs/a.log is also output file S/a.log.html.\n"},
+        {"the single run's summary that is a link to its log",
+         {"LINK0911.TXT"},
+         {{"LINK0911.sum", "LINK0911.TXT"}},
+         {"LINK0911.TXT"},
+         "Input file LINK0911.TXT is also output file LINK0911.sum.\n"},
+        {"the single run's page that is a link to its log",
+         {"LINK0911.TXT"},
+         {{"LINK0911.html", "LINK0911.TXT"}},
+         {"--html", "LINK0911.TXT"},
+         "Input file LINK0911.TXT is also output file LINK0911.html.\n"},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        for (const std::string& log : c.logs) {
+            fs::create_directories(dir.at(log).parent_path());
+            write_file(dir.at(log), small_log(40, 0) + log);
+        }
+        for (const auto& [at, to] : c.links) {
+            fs::create_directories(dir.at(at).parent_path());
+            fs::create_symlink(to, dir.at(at));
+        }
+        std::map<std::string, std::string> before;
+        for (auto& entry : fs::recursive_directory_iterator(dir.run()))
+            before[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "";
+        run_result run = run_linkstat(dir, "", c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out + run.err, c.message);
+        std::map<std::string, std::string> after;
+        for (auto& entry : fs::recursive_directory_iterator(dir.run()))
+            after[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "";
+        EXPECT_EQ(after, before) << "a file was touched";
+    }
+}
+
 TEST(Site, MyPeriodAndTheDateRuleHoldAsInTheTable) {
     site_fixture f;
     touch(f.dir.at("copy.log"), "2026-12-03 12:00:00");

@@ -34,4 +34,16 @@ struct log_clash {
 log_clash output_that_is_log(std::FILE* log, const std::string& log_name,
                              unsigned optional_outputs = 0);
 
+// The first output of many logs' run that must not be opened: one that is any of the logs
+// (their names followed through links, as a reading follows them), or whose identity cannot be
+// learnt, as output_that_is_log tells. A log that cannot be found is left to its reading.
+struct logs_clash {
+    int output;  // its index in `outputs`, or -1 when every output may be opened
+    int log;     // the index of the log it is, or -1 when its identity is unknown
+    const char* rule;
+    int error;
+};
+logs_clash output_that_is_a_log(const char* const logs[], std::size_t log_count,
+                                const std::string outputs[], std::size_t output_count);
+
 }  // namespace linkstat

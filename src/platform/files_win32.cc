@@ -227,6 +227,10 @@ bool identity_of_open(std::FILE* file, file_identity& identity) {
     return true;
 }
 
+bool allow_open_files(std::size_t) {
+    return true;  // a staged file holds no handle once it is written
+}
+
 identity_found identity_of_name(const char* name, file_identity& identity) {
     // Backup semantics open a directory too; no access is asked, so no lock stands in the way.
     HANDLE h = open_existing(name, 0, FILE_FLAG_BACKUP_SEMANTICS);
