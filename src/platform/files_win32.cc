@@ -228,7 +228,7 @@ bool identity_of_open(std::FILE* file, file_identity& identity) {
 }
 
 bool allow_open_files(std::size_t) {
-    return true;  // a staged file holds no handle once it is written
+    return true;  // handles have no such limit: the replaced files that the staged ones hold
 }
 
 identity_found identity_of_name(const char* name, file_identity& identity) {
