@@ -6,7 +6,9 @@
 # exit 0 and the clean run's bytes (the date lines and a follow's update lines aside), or with
 # exit 1, a message that names what failed and its reason line, the log unchanged, each output whole from
 # this run or as it was, a new summary only beside new data files, and no temporary left; never
-# crash or hang (20 s).
+# crash or hang (20 s). A site of eight logs with eight workers over an earlier site is swept the
+# same way: it ends with exit 0 and the clean run's site, or with exit 1, its message and reason
+# line, and every page and the index the very files they were (a site commits in one step).
 #
 #   bash tests/fault_sweep.sh BUILD_DIR
 #
@@ -34,6 +36,9 @@ first_own_call='fcntl(0, F_GETFD)'
 date_line='Summary date: '
 # A follow's line per update begins with its time.
 update_line='^[0-9][0-9]:[0-9][0-9]:[0-9][0-9] MY '
+# The site's pages and index hold the run's date on these lines.
+site_date_line='Summary date: \|<dt>Run</dt>'
+site_logs="sample.log s2.log s3.log s4.log s5.log s6.log s7.log s8.log"
 
 source "$root/tests/output_list.sh"
 mapfile -t outputs < <(run_outputs "$build" sample.l)
@@ -47,7 +52,14 @@ setup_scenario() {
     local dir=$1 earlier=$2
     mkdir -p "$dir"
     cp "$sample" "$dir/sample.log"
-    if [[ $earlier == over ]]; then
+    if [[ $earlier == site ]]; then
+        # Logs of their own bytes (blank lines added), and an earlier site of them.
+        local i
+        for i in 2 3 4 5 6 7 8; do
+            { cat "$sample"; printf '\r\n%.0s' $(seq "$i"); } >"$dir/s$i.log"
+        done
+        (cd "$dir" && "$linkstat" --site site $site_logs >/dev/null)
+    elif [[ $earlier == over ]]; then
         for name in "${outputs[@]}"; do
             printf 'earlier %s\r\n' "$name" >"$dir/$name"
         done
@@ -63,6 +75,8 @@ run_in() {
     [[ $how == argument ]] && args=(sample.log)
     # A follow of the log, which does not grow: it ends by --idle at once, as at its end.
     [[ $how == follow ]] && args=(--follow --every 0.2 --idle 0.002 sample.log)
+    # shellcheck disable=SC2206
+    [[ $how == site ]] && args=(--site site -j 8 $site_logs)
     (cd "$dir" && exec timeout -s KILL 20 strace -f -qq "$@" "$linkstat" "${args[@]}" \
         <"$work/typed" >"$dir.out" 2>"$dir.err")
 }
@@ -76,14 +90,19 @@ try_one() {
     local base=$work/$scenario
     local dir=$work/run/$scenario.$call.$number.$error
     cp -a "$base/before" "$dir"
+    identities "$dir" >"$dir.identities"
     local status=0
     run_in "$dir" "$how" -o /dev/null -e "trace=$call" -e "inject=$call:error=$error:when=$number" ||
         status=$?
     local what="$scenario $call:error=$error:when=$number"
     local verdict
-    verdict=$(judge "$dir" "$base" "$status" "$error") || true
+    if [[ $how == site ]]; then
+        verdict=$(judge_site "$dir" "$base" "$status" "$error") || true
+    else
+        verdict=$(judge "$dir" "$base" "$status" "$error") || true
+    fi
     echo "$verdict $what"
-    [[ $verdict == FAILED* ]] || rm -rf "$dir" "$dir.out" "$dir.err"
+    [[ $verdict == FAILED* ]] || rm -rf "$dir" "$dir.out" "$dir.err" "$dir.identities"
 }
 
 # strerror's words for an injected error.
@@ -144,6 +163,62 @@ judge() {
     esac
 }
 
+# Every file below `dir` by its inode: a file replaced shows, even with the same bytes.
+identities() {
+    (cd "$1" && find . -type f -printf '%i %p\n' | sort)
+}
+
+# The verdict on one site run in `dir`: the clean run's site, or a message with its reason and
+# the earlier site untouched.
+judge_site() {
+    local dir=$1 base=$2 status=$3 error=$4
+    local log
+    for log in $site_logs; do
+        cmp -s "$dir/$log" "$base/before/$log" || { echo "FAILED($log changed)"; return; }
+    done
+    case $status in
+        0)
+            diff -r -q -I "$site_date_line" "$dir" "$base/clean" >/dev/null ||
+                { echo "FAILED(exit 0, other files)"; return; }
+            echo survived
+            ;;
+        1)
+            [[ $error == EINTR ]] && { echo "FAILED(EINTR not retried)"; return; }
+            grep -Eq '^(Cannot (open|read|write) .|Input file .* is also output file .)' "$dir.err" ||
+                { echo "FAILED(exit 1, no message)"; return; }
+            grep -q "^linkstat: .*: \($(reason_of "$error")\|held by .*\)\$" "$dir.err" ||
+                { echo "FAILED(exit 1, no reason line)"; return; }
+            [[ -z $(find "$dir" -name '.*' ! -name . -print -quit) ]] ||
+                { echo "FAILED(exit 1, a temporary left)"; return; }
+            # Logs that cannot be opened are only listed: the site is then the run's own, whole.
+            if ! grep -v '^linkstat: ' "$dir.err" | grep -qv '^Cannot open [^/]*\.log$'; then
+                tail -c 8 "$dir/site/index.html" | grep -q '</html>' ||
+                    { echo "FAILED(exit 1, index not whole)"; return; }
+                echo reported
+                return
+            fi
+            # Otherwise the index is the earlier one, and each page the earlier file or, when a
+            # rename failed part-way, the clean run's.
+            local was now page name
+            was=$(grep ' ./site/index.html$' "$dir.identities")
+            now=$(identities "$dir" | grep ' ./site/index.html$')
+            [[ $was == "$now" ]] || { echo "FAILED(exit 1, the index replaced)"; return; }
+            for page in "$dir"/site/*; do
+                name=site/${page##*/}
+                if ! identities "$dir" | grep -qxF "$(grep " ./$name\$" "$dir.identities")"; then
+                    diff -q -I "$site_date_line" "$page" "$base/clean/$name" >/dev/null ||
+                        { echo "FAILED(exit 1, $name neither old nor whole)"; return; }
+                fi
+            done
+            [[ $(find "$dir" -type f | wc -l) == $(wc -l <"$dir.identities") ]] ||
+                { echo "FAILED(exit 1, a file left)"; return; }
+            echo reported
+            ;;
+        137) echo "FAILED(hung)" ;;
+        *) echo "FAILED(exit $status)" ;;
+    esac
+}
+
 # The call numbers of `call` that the program itself makes in a clean trace, spread evenly
 # when there are more than max_calls.
 own_numbers() {
@@ -160,7 +235,7 @@ own_numbers() {
         }' "$trace"
 }
 
-scenarios="typed-fresh typed-over argument-fresh argument-over follow-over"
+scenarios="typed-fresh typed-over argument-fresh argument-over follow-over site-site"
 mkdir -p "$work/run"
 : >"$work/plan"
 for scenario in $scenarios; do
@@ -186,8 +261,8 @@ for scenario in $scenarios; do
     done
 done
 
-export -f try_one judge run_in reason_of
-export work linkstat sample date_line update_line
+export -f try_one judge judge_site identities run_in reason_of
+export work linkstat sample date_line site_date_line site_logs update_line
 start=$SECONDS
 xargs -P "$jobs" -L 1 bash -c 'try_one "$@"' _ <"$work/plan" >"$work/results"
 elapsed=$((SECONDS - start))

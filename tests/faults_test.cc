@@ -130,15 +130,15 @@ std::vector<std::string> strace_words(std::vector<std::string> options) {
 }
 
 // The number of the program's first write to a file whose path holds `fragment`, counted as
-// strace counts them for an injection: a clean traced run of the sample log finds it. Counted
-// so, not typed, since a sanitizer's runtime may write before the program does.
-std::string first_write_to(const std::string& fragment) {
-    scratch_dir dir;
-    fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+// strace counts them for an injection: a clean traced run of `args` in `dir` (or, for
+// first_write_to, of the sample log) finds it. Counted so, not typed, since a sanitizer's runtime
+// may write before the program does.
+std::string first_write_in_run(const scratch_dir& dir, const std::vector<std::string>& args,
+                               const std::string& fragment) {
     std::string trace = io_path(dir, "trace").string();
     std::vector<std::string> words = {"strace", "-f",          "-qq", "-y",
                                       "-e",     "trace=write", "-o",  trace};
-    finish(dir, start(dir, words, {log_name}));
+    finish(dir, start(dir, words, args));
     std::map<std::string, int> writes;  // by thread: strace counts each one's calls apart
     std::string text = read_file(trace);
     for (std::size_t at = 0; at < text.size();) {
@@ -154,6 +154,12 @@ std::string first_write_to(const std::string& fragment) {
     }
     ADD_FAILURE() << "no write to " << fragment << " in " << text;
     return "1";
+}
+
+std::string first_write_to(const std::string& fragment) {
+    scratch_dir dir;
+    fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+    return first_write_in_run(dir, {log_name}, fragment);
 }
 
 // Without strace the fault tests are skipped on a workstation, but CI must have it.
@@ -223,8 +229,8 @@ TEST(Faults, FailedSystemCallsAreReportedAndLeaveTheEarlierOutputs) {
         {"the identity of an output that is the log cannot be learnt",
          {"-P", "sample.l.MY", "-e", "inject=%%stat:error=EIO"},
          "sample.l.MY",
-         "",
-         "Input file sample.log is also output file sample.l.MY.\n"},
+         "linkstat: sample.l.MY: Input/output error\n",
+         "Cannot open .MY file."},
         {"the disk fills while the data file is written",
          {"-e", "inject=write:error=ENOSPC:when=" + first_write_to(".sample.l.MY.")},
          nullptr,
@@ -578,44 +584,73 @@ TEST(Faults, ARenameThatFailsSaysWhatWasReplacedAndNeverLeavesANewSummaryAlone) 
     }
 }
 
-TEST(Faults, ASiteThatFailsPartWayKeepsItsEarlierIndexWhoseLinksLeadToPages) {
+// The identity and bytes of every file in `dir`: a file replaced shows even with the same bytes.
+std::map<std::string, std::string> identities_in(const fs::path& dir) {
+    std::map<std::string, std::string> found = everything_in(dir);
+    for (auto& [name, bytes] : found) {
+        struct stat status;
+        if (lstat((dir / name).c_str(), &status) == 0)
+            bytes = std::to_string(status.st_ino) + ":" + bytes;
+    }
+    return found;
+}
+
+// A site commits as one step: a run that fails before its renames replaces no page and not
+// the index (the same files, inode and bytes); a signal during the renames waits for the last,
+// the index's.
+TEST(Faults, ASiteThatFailsPartWayReplacesNothingAndASignalWaitsForTheLastRename) {
     REQUIRE_STRACE();
     scratch_dir dir;
     const std::vector<std::string> logs = {"s_2026-12-01.log", "s_2026-12-02.log",
                                            "s_2026-12-03.log"};
+    // One thread, so that strace's count of writes finds the same write every run.
     std::vector<std::string> args = {"--site", "site", "-j", "1"};
     for (std::size_t i = 0; i < logs.size(); ++i) {
         write_file(dir.at(logs[i]), numbered_reports(60 + 10 * static_cast<int>(i)));
         args.push_back(logs[i]);
     }
     ASSERT_EQ(finish(dir, start(dir, {}, args)).status, 0);
-    const std::string index = read_file(dir.at("site/index.html"));
-    for (std::size_t i = 0; i < logs.size(); ++i)
-        write_file(dir.at(logs[i]), numbered_reports(90, 2 * static_cast<int>(i)));
+    auto write_fails = [&](const std::string& fragment) {
+        return strace_words(
+            {"-e", "inject=write:error=EIO:when=" + first_write_in_run(dir, args, fragment)});
+    };
     struct test_case {
         const char* what;
         std::vector<std::string> prefix;
         int status;
+        std::size_t replaced;  // of the pages, in argument order, and then the index
     };
     const std::vector<test_case> cases = {
-        {"EIO at the second page's rename", at_rename("error=EIO", 2), 1},
-        {"SIGTERM at the second page's rename", at_rename("signal=SIGTERM", 2), 128 + SIGTERM},
-        {"ENOSPC at the index's first write",
-         strace_words({"-P", dir.at("site").string(), "-e", "inject=openat:error=ENOSPC:when=4"}),
-         1},
+        {"EIO at the first page's write", write_fails(".s_2026-12-01.log.html."), 1, 0},
+        {"EIO at the last page's write", write_fails(".s_2026-12-03.log.html."), 1, 0},
+        {"EIO at the index's write", write_fails(".index.html."), 1, 0},
+        {"a log that cannot be read", strace_words({"-P", logs[1], "-e", "inject=read:error=EIO"}),
+         1, 0},
+        {"EIO at the first rename", at_rename("error=EIO", 1), 1, 0},
+        {"EIO at the second page's rename", at_rename("error=EIO", 2), 1, 1},
+        {"SIGTERM at the second page's rename", at_rename("signal=SIGTERM", 2), 128 + SIGTERM, 4},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> before = identities_in(dir.at("site"));
         outcome run = finish(dir, start(dir, c.prefix, args));
         EXPECT_EQ(run.status, c.status) << run.err;
         if (c.status == 1) {
-            EXPECT_NE(run.err.find("Cannot write site/"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("Cannot "), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("\nlinkstat: "), std::string::npos) << run.err;
         }
-        std::map<std::string, std::string> files = everything_in(dir.at("site"));
-        EXPECT_EQ(files.size(), 4u) << "a temporary was left";
-        EXPECT_TRUE(files["index.html"] == index) << "the index was replaced";
+        std::map<std::string, std::string> after = identities_in(dir.at("site"));
+        EXPECT_EQ(after.size(), 4u) << "a temporary was left";
+        std::vector<std::string> order;
         for (const std::string& log : logs)
-            EXPECT_EQ(files.count(log + ".html"), 1u) << log;
+            order.push_back(log + ".html");
+        order.push_back("index.html");
+        for (std::size_t i = 0; i < order.size(); ++i)
+            EXPECT_EQ(after[order[i]] != before[order[i]], i < c.replaced) << order[i];
+        // The next case's earlier site, and new bytes for it to replace.
+        ASSERT_EQ(finish(dir, start(dir, {}, args)).status, 0);
+        for (const std::string& log : logs)
+            write_file(dir.at(log), read_file(dir.at(log)) + "\r\n");
     }
 }
 
@@ -628,8 +663,9 @@ std::string traced_run(const scratch_dir& dir, const std::string& calls) {
     return read_file(trace);
 }
 
-// The ending signals are held once for staging every output and once for the commit, not
-// around each temporary and each rename.
+// The ending signals are held once for staging every output, once while the sync threads are
+// made (so that they start with the signals blocked) and once for the commit, not around each
+// temporary and each rename.
 TEST(Faults, TheEndingSignalsAreHeldOnceForAllOutputs) {
     REQUIRE_STRACE();
     scratch_dir dir;
@@ -637,7 +673,7 @@ TEST(Faults, TheEndingSignalsAreHeldOnceForAllOutputs) {
     std::string text = traced_run(dir, "rt_sigprocmask");
     std::size_t holds = occurrences(text, "SIG_BLOCK, [HUP INT QUIT USR1");
     EXPECT_GE(holds, 2u) << text;
-    EXPECT_LE(holds, 3u) << text;
+    EXPECT_LE(holds, 4u) << text;
 }
 
 // Workers start and end without the allocator's help: no arena of their own (glibc made one
@@ -696,6 +732,147 @@ TEST(Faults, ReplacementsStartTheirWritesTogetherAndAreEachSyncedWhole) {
                                        : "";
         EXPECT_EQ(calls, expected) << text;
     }
+}
+
+}  // namespace
+}  // namespace linkstat_test
+
+namespace linkstat_test {
+namespace {
+
+// The names in `dir` that begin with a dot: temporaries, which no run may leave.
+std::set<std::string> dot_files(const fs::path& dir) {
+    std::set<std::string> found;
+    for (auto& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name[0] == '.') found.insert(name);
+    }
+    return found;
+}
+
+// The number of calls `call` that a traced run of `args` in a copy of `dir` makes, every thread
+// counted, as strace counts them for an injection.
+std::size_t calls_made(const scratch_dir& dir, const std::string& call,
+                       const std::vector<std::string>& args) {
+    std::string trace = io_path(dir, "trace").string();
+    std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + call};
+    EXPECT_EQ(finish(dir, start(dir, words, args)).status, 0);
+    return occurrences(read_file(trace), call + "(");
+}
+
+// EIO at each stat and each open of a run with its page: whatever fails says why on standard
+// error, and none passes for the log being one of its outputs.
+TEST(Faults, EveryFailedStatOrOpenOfARunWithItsPageSaysWhy) {
+    REQUIRE_STRACE();
+    const std::vector<std::string> args = {"--html", log_name};
+    for (const std::string call : {"newfstatat", "openat"}) {
+        scratch_dir counting;
+        fs::copy_file(source_path("examples/sample.log"), counting.at(log_name));
+        std::size_t count = calls_made(counting, call, args);
+        ASSERT_GT(count, 0u) << call;
+        for (std::size_t k = 1; k <= count; ++k) {
+            SCOPED_TRACE(call + " " + std::to_string(k) + " of " + std::to_string(count));
+            scratch_dir dir;
+            fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
+            const std::map<std::string, std::string> before = everything_in(dir.run());
+            outcome run =
+                finish(dir, start(dir,
+                                  strace_words({"-e", "inject=" + call +
+                                                          ":error=EIO:when=" + std::to_string(k)}),
+                                  args));
+            EXPECT_NE(run.status, -1);
+            EXPECT_EQ(run.out.find("is also output file"), std::string::npos) << run.out;
+            if (run.status == 0) continue;
+            EXPECT_NE(run.err.find("linkstat: "), std::string::npos) << run.out;
+            EXPECT_EQ(everything_in(dir.run()), before);
+        }
+    }
+}
+
+// Logs of their own bytes for a site, named s00.log and on.
+std::vector<std::string> site_logs(const scratch_dir& dir, int count, int reports) {
+    std::vector<std::string> logs;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "s" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".log";
+        write_file(dir.at(name), numbered_reports(reports, i));
+        logs.push_back(name);
+    }
+    return logs;
+}
+
+// Each listed signal at random moments of a site of 50 logs with 8 workers: the handler runs
+// on the one thread that takes the signals, waits for every worker's staging, and removes every
+// temporary, the workers' too; the site is as it was or wholly the new one.
+TEST(Faults, ASignalDuringASiteWithWorkersRemovesEveryTemporary) {
+    const std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                      SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL};
+    scratch_dir dir(fast_scratch_base());
+    std::vector<std::string> args = {"-j", "8", "--site", "S"};
+    for (const std::string& log : site_logs(dir, 50, 40))
+        args.push_back(log);
+    ASSERT_EQ(finish(dir, start(dir, {}, args)).status, 0);
+    auto begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(finish(dir, start(dir, {}, args)).status, 0);
+    auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - begun)
+                    .count();
+    std::srand(static_cast<unsigned>(getpid()));
+    int rounds = native_release_build() ? 100 : 22, ended = 0;
+    for (int r = 0; r < rounds; ++r) {
+        int signal_number = signals[static_cast<std::size_t>(r) % signals.size()];
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + " in round " + std::to_string(r));
+        const std::map<std::string, std::string> before = identities_in(dir.at("S"));
+        pid_t child = start(dir, {}, args);
+        std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % (took + 1)));
+        kill(child, signal_number);
+        outcome run = finish(dir, child);
+        ASSERT_TRUE(run.status == 0 || run.status == 128 + signal_number) << run.err;
+        ended += run.status != 0;
+        EXPECT_EQ(dot_files(dir.at("S")), std::set<std::string>{}) << run.err;
+        // The site as it was, or wholly the new one.
+        std::map<std::string, std::string> after = identities_in(dir.at("S"));
+        ASSERT_EQ(after.size(), before.size());
+        std::size_t replaced = 0;
+        for (const auto& [name, identity] : after)
+            replaced += before.at(name) != identity;
+        EXPECT_TRUE(replaced == 0 || replaced == after.size()) << replaced << " replaced";
+    }
+    EXPECT_GT(ended, 0) << "no signal came during a run of " << took << " us";
+}
+
+// A run killed while it writes leaves its temporaries; the next run over the same outputs
+// removes them and says so, but never a temporary of a run that is still alive (stopped).
+TEST(Faults, TemporariesOfAKilledRunAreRemovedByTheNextAndALiveRunsStay) {
+    scratch_dir dir;
+    unread_terminal killed_terminal, stopped_terminal;
+    ASSERT_FALSE(killed_terminal.slave.empty() || stopped_terminal.slave.empty());
+    long_log_writing_to(dir, killed_terminal);
+    pid_t killed = start(dir, {}, {"long.log"});
+    ASSERT_TRUE(killed_terminal.written_to());
+    kill(killed, SIGKILL);
+    EXPECT_EQ(finish(dir, killed).status, 128 + SIGKILL);
+    const std::set<std::string> stale = dot_files(dir.run());
+    EXPECT_EQ(stale.size(), output_names("long.log").size() - 1);
+
+    fs::remove(dir.at("long.log.MY"));
+    fs::create_symlink(stopped_terminal.slave, dir.at("long.log.MY"));
+    pid_t stopped = start(dir, {}, {"long.log"});
+    ASSERT_TRUE(stopped_terminal.written_to());
+    kill(stopped, SIGSTOP);
+    std::set<std::string> live = dot_files(dir.run());
+    for (const std::string& name : stale)
+        live.erase(name);
+    EXPECT_EQ(live.size(), stale.size());
+
+    fs::remove(dir.at("long.log.MY"));
+    outcome run = finish(dir, start(dir, {}, {"long.log"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "linkstat: .: removed " + std::to_string(stale.size()) +
+                           " temporaries left by a run that was stopped\n");
+    EXPECT_EQ(dot_files(dir.run()), live) << "a live run's temporary was removed";
+    kill(stopped, SIGKILL);
+    kill(stopped, SIGCONT);
+    finish(dir, stopped);
 }
 
 }  // namespace

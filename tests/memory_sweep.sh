@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The memory sweep: runs linkstat --html on a log large enough for threads, under an address-space
 # limit (ulimit -v) stepped from the smallest at which `linkstat --version` exits 0 up to one at
-# which the whole run ends well, with one worker and with eight and for a site, over an earlier
-# run's outputs.
+# which the whole run ends well, with one worker and with eight and for a site of eight logs
+# with eight workers, over an earlier run's outputs.
 # Each run must end with exit 0 and the clean run's bytes (the date lines aside), or with exit 1,
 # a message, the log and every earlier output as they were, and no temporary left; never with an
 # abort (a failed allocation that nobody handled).
@@ -24,16 +24,20 @@ date_line='Summary date: \|<dt>Run</dt>'
 work=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-memory.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# 40,000 reports, some 2 MiB: past the size that eight workers read in blocks; a second, small
-# log makes the site's workers stage two pages at once.
+# 40,000 reports, some 2 MiB: past the size that eight workers read in blocks; seven more, small
+# logs make the site's eight workers stage pages at once.
 "$build/generate_log" --reports 40000 --seed 7 >"$work/link.log"
-"$build/generate_log" --reports 2000 --seed 8 >"$work/next.log"
+site_logs=(link.log)
+for seed in 8 9 10 11 12 13 14; do
+    "$build/generate_log" --reports 2000 --seed "$seed" >"$work/next$seed.log"
+    site_logs+=("next$seed.log")
+done
 # The starting state: the logs, an earlier version of every output that a run writes, and an
 # earlier site.
 mkdir "$work/before" "$work/names"
-cp "$work/link.log" "$work/next.log" "$work/names/"
+cp "$work"/*.log "$work/names/"
 (cd "$work/names" && "$linkstat" --html link.log >/dev/null)
-(cd "$work/names" && "$linkstat" --site site link.log next.log >/dev/null)
+(cd "$work/names" && "$linkstat" --site site "${site_logs[@]}" >/dev/null)
 for output in "$work/names"/*; do
     name=${output##*/}
     if [[ $name == *.log || $name == site ]]; then
@@ -50,10 +54,16 @@ run_limited() {
     shift 2
     rm -rf "$dir"
     cp -a "$work/before" "$dir"
+    identities "$dir" >"$dir.identities"
     local status=0
     (cd "$dir" && ulimit -v "$kib" && exec "$linkstat" "$@" </dev/null >"$dir.out" 2>"$dir.err") ||
         status=$?
     echo "$status"
+}
+
+# Every file below `dir` by its inode: a file replaced shows, even with the same bytes.
+identities() {
+    (cd "$1" && find . -type f -printf '%i %p\n' | sort)
 }
 
 # The smallest limit between `low` (failing) and `high` (passing) at which `test LIMIT` passes.
@@ -82,9 +92,10 @@ judge() {
             ;;
         1)
             [[ -s $dir.err || -s $dir.out ]] || { echo "FAILED(exit 1, no message)"; return; }
-            # A site puts each page in place when it is done, so a page may be new (the same
-            # bytes, but for its date), though never a temporary.
-            diff -r -q -I "$date_line" "$dir" "$work/before" >/dev/null ||
+            # Nothing replaced, not even by the same bytes (a site commits in one step), and no
+            # temporary left.
+            diff -r -q "$dir" "$work/before" >/dev/null &&
+                identities "$dir" | cmp -s - "$dir.identities" ||
                 { echo "FAILED(exit 1, an output replaced or a temporary left)"; return; }
             echo "failed cleanly"
             ;;
@@ -96,7 +107,7 @@ lowest=$(least_passing 1000 65536 version_runs)
 version_runs "$lowest" || { echo "memory sweep: --version fails under 64 MiB" >&2; exit 1; }
 failed=0
 # The runs swept: one log with one worker and with eight, and a site of both logs.
-runs=("--html -j 1 link.log" "--html -j 8 link.log" "--site site -j 8 link.log next.log")
+runs=("--html -j 1 link.log" "--html -j 8 link.log" "--site site -j 8 ${site_logs[*]}")
 for i in "${!runs[@]}"; do
     run=${runs[i]}
     read -r -a args <<<"$run"

@@ -5,12 +5,16 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -255,6 +259,65 @@ TEST(Replacing, ReplacedFilesKeepTheirOwnersAndLoseTheirSpecialBits) {
     EXPECT_EQ(tree(dir.run()), before);
 }
 
+// A process of `user` that holds an exclusive flock on `folder` for `seconds`, as anyone who
+// may read a folder can; the id of its process group, once the lock is held.
+pid_t hold_folder_lock(const test_user& user, const fs::path& folder, int seconds) {
+    pid_t holder = fork();
+    if (holder == 0) {
+        setpgid(0, 0);  // a group of its own, which the test ends whole
+        std::string name = getpwuid(user.uid())->pw_name;
+        execlp("runuser", "runuser", "-u", name.c_str(), "--", "flock", "-x", folder.c_str(),
+               "sleep", std::to_string(seconds).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Held once root's own try without waiting fails.
+    const std::string probe = "flock -n " + shell_quote(folder.string()) + " true";
+    for (int i = 0; i < 500 && std::system(probe.c_str()) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return holder;
+}
+
+// Another user holds the lock of an output's folder: the run waits as long as --wait says, says
+// so after a second, and then fails as for an output that cannot be opened, replacing nothing;
+// a lock let go within the wait lets the run succeed.
+TEST(Replacing, AFolderThatAnotherUserHoldsIsWaitedForAsLongAsTheWaitSays) {
+    test_user user;
+    REQUIRE_ROOT_AND_USER(user);
+    scratch_dir dir;
+    fs::permissions(dir.run().parent_path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(dir.run(), fs::perms::others_exec, fs::perm_options::add);
+    const fs::path folder = dir.at("st");
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms(0755));
+    write_file(folder / log_name, numbered_reports(40));
+    const std::string log = "st/" + log_name;
+    for (const std::string& name : output_names(log))
+        write_file(dir.at(name), "earlier " + name + "\r\n");
+    const std::map<std::string, std::string> before = tree(dir.run());
+
+    pid_t holder = hold_folder_lock(user, folder, 20);
+    auto begun = std::chrono::steady_clock::now();
+    run_result held = run_linkstat(dir, "", {"--wait", "2", log});
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    kill(-holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.out.substr(held.out.rfind('\n') + 1), "Cannot open .MY file.");
+    EXPECT_EQ(held.err,
+              "linkstat: st: waiting for another run that holds this folder\n"
+              "linkstat: st: held by another process for 2 s\n");
+    EXPECT_GE(took, 2.0);
+    EXPECT_LT(took, 3.0);
+    EXPECT_EQ(tree(dir.run()), before) << "an output was replaced or a temporary left";
+
+    holder = hold_folder_lock(user, folder, 1);
+    run_result waited = run_linkstat(dir, "", {"--wait", "5", log});
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(waited.status, 0) << waited.err;
+    EXPECT_EQ(read_file(dir.at(output_names(log)[0])).rfind("earlier", 0), std::string::npos);
+    EXPECT_EQ(files_in(folder).size(), 4u) << "a temporary was left";
+}
+
 TEST(Replacing, RunsAtOnceOverTheSameOutputsLeaveOneRunsWholeSet) {
     if (!native_release_build()) GTEST_SKIP() << "the rounds run once, in the native release";
     // Two logs whose outputs have the same names; each output names the log it came from.
@@ -282,6 +345,44 @@ TEST(Replacing, RunsAtOnceOverTheSameOutputsLeaveOneRunsWholeSet) {
     }
     EXPECT_EQ(mixed, 0) << mixed << " of 100 rounds left outputs of both logs";
     EXPECT_EQ(files_in(dir.run()).size(), names.size() + logs.size()) << "a temporary was left";
+}
+
+// Two sites at once over one folder, their logs in swapped orders so that each gives a log the
+// other's page: each commits its pages and index as one step under the folder's lock, so every
+// row of the index links the page of that row's log.
+TEST(Replacing, SitesAtOnceOverOneFolderLinkEachRowToItsOwnPage) {
+    scratch_dir dir(fast_scratch_base());
+    std::string forward, backward;
+    for (int i = 0; i < 25; ++i) {
+        for (const char* folder : {"d1", "d2"}) {
+            std::string log = std::string(folder) + "/x" + std::to_string(i) + ".log";
+            fs::create_directories(dir.at(folder));
+            write_file(dir.at(log), numbered_reports(40, i * 2 + (folder[1] - '1')));
+            forward += " " + log;
+            backward = " " + log + backward;
+        }
+    }
+    const std::string site = program_command() + " -j 4 --site S";
+    const std::string round = "cd " + shell_quote(dir.run().string()) + " && { " + site + forward +
+                              " & " + site + backward + " & wait; }";
+    const std::regex row("<tr><td><a href=\"([^\"]+)\">[^\n]*<td>([^<]*)</tr>");
+    int rounds = native_release_build() ? 50 : 10, wrong = 0;
+    for (int r = 0; r < rounds; ++r) {
+        ASSERT_EQ(std::system(round.c_str()), 0);
+        std::string index = read_file(dir.at("S/index.html"));
+        int rows = 0;
+        bool all_right = true;
+        for (std::sregex_iterator at(index.begin(), index.end(), row), end; at != end; ++at) {
+            ++rows;
+            std::string page = read_file(dir.at("S/" + (*at)[1].str()));
+            all_right &=
+                page.find("<title>linkstat: " + (*at)[2].str() + "</title>") != std::string::npos;
+        }
+        EXPECT_EQ(rows, 50);
+        wrong += !all_right;
+    }
+    EXPECT_EQ(wrong, 0) << wrong << " of " << rounds << " rounds linked a row to another page";
+    EXPECT_EQ(files_in(dir.at("S")).size(), 51u) << "a temporary was left";
 }
 
 }  // namespace

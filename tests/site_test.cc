@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,6 +304,8 @@ TEST(Site, EveryLogGetsAPageOfItsOwnWhateverTheNamesAround) {
         {{"a/x", "b/x", "x-2"}, {"x.html", "x-2.html", "x-2-2.html"}},
         {{"x-2", "a/x", "b/x"}, {"x-2.html", "x.html", "x-3.html"}},
         {{"LOG", "log"}, {"LOG.html", "log-2.html"}},
+        // The index's own name is never a session's, in any letter case.
+        {{"index", "INDEX", "Index.html"}, {"index-2.html", "INDEX-3.html", "Index.html.html"}},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.logs.front() + " first");
@@ -321,6 +324,106 @@ TEST(Site, EveryLogGetsAPageOfItsOwnWhateverTheNamesAround) {
             EXPECT_NE(read_file(dir.at("site/" + c.pages[i])).find(c.logs[i]), std::string::npos);
             EXPECT_NE(index.find("<a href=\"" + c.pages[i] + "\">"), std::string::npos);
         }
+    }
+}
+
+// Own names as long as a folder allows: a page name that would pass 255 bytes is cut and
+// marked with a digest of the whole name, so two names that differ only at their end keep two
+// pages; the index's rows keep the whole names.
+TEST(Site, NamesAsLongAsAFolderAllowsEachKeepAPageOfTheirOwn) {
+    for (std::size_t length : {250u, 251u, 255u}) {
+        SCOPED_TRACE(length);
+        scratch_dir dir;
+        std::vector<std::string> args = {"--site", "site"};
+        std::vector<std::string> logs;
+        for (char last : {'a', 'b'}) {
+            std::string name = std::string(length - 1, 'n') + last;
+            write_file(dir.at(name), small_log(40, 0) + name);
+            logs.push_back(name);
+            args.push_back(name);
+        }
+        run_result run = run_linkstat(dir, "", args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string index = read_file(dir.at("site/index.html"));
+        std::set<std::string> pages;
+        for (std::size_t at = 0; (at = index.find("<a href=\"", at)) != std::string::npos;) {
+            at += 9;
+            std::string page = index.substr(at, index.find('"', at) - at);
+            if (page.rfind("n", 0) == 0) pages.insert(page);
+        }
+        ASSERT_EQ(pages.size(), 2u) << index;
+        for (const std::string& page : pages) {
+            EXPECT_LE(page.size(), 255u);
+            std::string bytes = read_file(dir.at("site/" + page));
+            int found = 0;
+            for (const std::string& log : logs)
+                found += bytes.find(log) != std::string::npos;
+            EXPECT_EQ(found, 1) << page;
+        }
+        for (const std::string& log : logs)
+            EXPECT_NE(index.find(">" + log + "<"), std::string::npos) << "a row lost its name";
+    }
+}
+
+// No log is ever an output, in any mode: a page or the index that is a log (by name or through
+// a link), and the single run's summary or page that is its log, are refused before anything
+// is written, every log as it was.
+TEST(Site, ALogThatWouldBeAnOutputIsRefusedAndNothingIsTouched) {
+    struct test_case {
+        const char* what;
+        std::vector<std::string> logs;
+        std::vector<std::pair<std::string, std::string>> links;  // at, to
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<test_case> cases = {
+        {"a log named as another log's page",
+         {"night.log", "night.log.html"},
+         {},
+         {"--site", ".", "night.log", "night.log.html"},
+         "Input file night.log.html is also output file ./night.log.html.\n"},
+        {"a log named as the index",
+         {"index.html"},
+         {},
+         {"--site", ".", "index.html"},
+         "Input file index.html is also output file ./index.html.\n"},
+        {"a page that is a link to a log",
+         {"logs/a.log"},
+         {{"S/a.log.html", "../logs/a.log"}},
+         {"--site", "S", "logs/a.log"},
+         "Input file logs/a.log is also output file S/a.log.html.\n"},
+        {"the single run's summary that is a link to its log",
+         {"LINK0911.TXT"},
+         {{"LINK0911.sum", "LINK0911.TXT"}},
+         {"LINK0911.TXT"},
+         "Input file LINK0911.TXT is also output file LINK0911.sum.\n"},
+        {"the single run's page that is a link to its log",
+         {"LINK0911.TXT"},
+         {{"LINK0911.html", "LINK0911.TXT"}},
+         {"--html", "LINK0911.TXT"},
+         "Input file LINK0911.TXT is also output file LINK0911.html.\n"},
+    };
+    for (const test_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir dir;
+        for (const std::string& log : c.logs) {
+            fs::create_directories(dir.at(log).parent_path());
+            write_file(dir.at(log), small_log(40, 0) + log);
+        }
+        for (const auto& [at, to] : c.links) {
+            fs::create_directories(dir.at(at).parent_path());
+            fs::create_symlink(to, dir.at(at));
+        }
+        std::map<std::string, std::string> before;
+        for (auto& entry : fs::recursive_directory_iterator(dir.run()))
+            before[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "";
+        run_result run = run_linkstat(dir, "", c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out + run.err, c.message);
+        std::map<std::string, std::string> after;
+        for (auto& entry : fs::recursive_directory_iterator(dir.run()))
+            after[entry.path().string()] = entry.is_regular_file() ? read_file(entry.path()) : "";
+        EXPECT_EQ(after, before) << "a file was touched";
     }
 }
 

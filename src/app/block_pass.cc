@@ -15,6 +15,7 @@
 #include "app/record_pass.h"
 #include "app/worker_pool.h"
 #include "input/line_reader.h"
+#include "platform/interrupts.h"
 
 namespace linkstat {
 namespace {
@@ -133,6 +134,7 @@ class series_feeder {
         // A system that refuses the thread (a tight ulimit -v) costs only the overlap: the
         // writer then feeds the series itself.
         try {
+            interrupts_kept_from_new_threads kept;
             thread_ = std::thread([this] { feed(); });
         } catch (const std::system_error&) {
         }

@@ -118,19 +118,32 @@ void set_idle(options& o, const char* argument) {
 }
 
 constexpr int most_jobs = 1024;
+constexpr int most_wait_seconds = 86400;
 
-// A count of 1 to most_jobs, in decimal digits alone.
-void set_jobs(options& o, const char* argument) {
-    int jobs = 0;
+// A count from `least` to `most`, in decimal digits alone, into `value`; false for anything else.
+bool read_count(const char* argument, int least, int most, int& value) {
+    int count = 0;
     const char* c = argument;
-    for (; *c >= '0' && *c <= '9' && jobs <= most_jobs; ++c)
-        jobs = jobs * 10 + (*c - '0');
-    if (c == argument || *c != '\0' || jobs < 1 || jobs > most_jobs) {
+    for (; *c >= '0' && *c <= '9' && count <= most; ++c)
+        count = count * 10 + (*c - '0');
+    if (c == argument || *c != '\0' || count < least || count > most) return false;
+    value = count;
+    return true;
+}
+
+void set_jobs(options& o, const char* argument) {
+    if (!read_count(argument, 1, most_jobs, o.jobs))
         refuse_argument(o, {"the job count must be a number from 1 to ", std::to_string(most_jobs)},
                         argument);
-        return;
-    }
-    o.jobs = jobs;
+}
+
+// Seconds from 0 to a day.
+void set_wait(options& o, const char* argument) {
+    if (!read_count(argument, 0, most_wait_seconds, o.wait_seconds))
+        refuse_argument(
+            o,
+            {"the wait must be a number of seconds from 0 to ", std::to_string(most_wait_seconds)},
+            argument);
 }
 
 void set_site(options& o, const char* argument) {
@@ -185,6 +198,10 @@ constexpr option_row option_table[] = {
     {'j', "jobs", "N", set_jobs,
      "worker threads, 1 to 1024 (default: one per processor);\n"
      "one log is read by 64 at most (by default 8 at most)"},
+    {'\0', "wait", "SECONDS", set_wait,
+     "wait up to SECONDS (default 30; 0: not at all) for another run\n"
+     "that holds an output's folder, then fail; any user who may read\n"
+     "a folder can hold it"},
     {'h', "help", nullptr, ask_help, "show this help and exit"},
     {'\0', "version", nullptr, ask_version, "show the version and exit"},
 };

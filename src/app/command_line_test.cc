@@ -248,6 +248,33 @@ TEST(ParseCommandLine, ReadsTheFollowsPace) {
     }
 }
 
+TEST(ParseCommandLine, ReadsTheWaitInSeconds) {
+    struct wait_case {
+        std::vector<const char*> args;
+        int seconds;
+        std::string reason;
+    };
+    const std::string range = "the wait must be a number of seconds from 0 to 86400, not ";
+    const std::vector<wait_case> cases = {
+        {{"a.log"}, 30, ""},
+        {{"--wait", "0", "a.log"}, 0, ""},
+        {{"--wait=2", "a.log"}, 2, ""},
+        {{"--site", "S", "--wait", "86400", "a.log"}, 86400, ""},
+        {{"--wait", "86401", "a.log"}, 30, range + "'86401'"},
+        {{"--wait", "-1", "a.log"}, 30, range + "'-1'"},
+        {{"--wait=", "a.log"}, 30, range + "''"},
+        {{"--wait", "1.5", "a.log"}, 30, range + "'1.5'"},
+    };
+    for (const wait_case& c : cases) {
+        std::vector<const char*> argv = {"linkstat"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        options o = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(argv.begin(), argv.end())));
+        EXPECT_EQ(o.reason, c.reason);
+        EXPECT_EQ(o.wait_seconds, c.seconds);
+    }
+}
+
 TEST(Usage, EveryOptionHasItsLineInOneColumn) {
     const std::string usage = usage_text();
     for (const char* line :
@@ -257,6 +284,7 @@ TEST(Usage, EveryOptionHasItsLineInOneColumn) {
           "\n  -j, --jobs=N      worker threads, 1 to 1024 (default: one per processor);\n"
           "                    one log is read by 64 at most (by default 8 at most)\n",
           "\n  --every=SECONDS   --follow: look at LOG every SECONDS (0.2 to 60; 2)\n",
+          "\n  --wait=SECONDS    wait up to SECONDS (default 30; 0: not at all) for another run\n",
           "\n  -h, --help        show this help and exit\n",
           "\n  --version         show the version and exit\n",
           "\n  --                end the options (for a LOG that begins with '-')\n"})

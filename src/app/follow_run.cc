@@ -181,8 +181,20 @@ bool put_side_file(follow_state& run, const std::string& name, Write write) {
     open_sink(run.side, file, false);
     write(run.side);
     staged_output* staged[] = {&run.side_staged};
-    if (!close_staged(run.side_staged, run.side) || commit_staged_set(staged, 1) != 1) {
+    const std::string* names[] = {&name};
+    output_commit commit{staged, names, 1, run.opts->wait_seconds, run.errors, [&](int) {
+                             say(run, failure_message(failure::cannot_open_output, name));
+                             sink_flush(run.console);
+                         }};
+    if (!close_staged(run.side_staged, run.side)) {
         discard_staged(run.side_staged);
+        write_failure(run.errors, failure::cannot_write, name);
+        explain_output(run, name, run.side_staged);
+        return false;
+    }
+    int done = commit_output_set(commit);
+    if (done != 1) {
+        if (done == commit_held) return false;
         write_failure(run.errors, failure::cannot_write, name);
         explain_output(run, name, run.side_staged);
         return false;
@@ -271,10 +283,18 @@ bool commit_outputs(follow_state& run) {
     for (int i = 0; i < run.outputs_open; ++i)
         if (i != summary_output && output_in_run(i, run.opts->optional_outputs)) order[count++] = i;
     order[count++] = summary_output;
-    for (int i = 0; i < count; ++i)
+    const std::string* names[output_file_count];
+    for (int i = 0; i < count; ++i) {
         staged[i] = &run.staged[order[i]];
-    int done = commit_staged_set(staged, count);
+        names[i] = &run.output_names[order[i]];
+    }
+    output_commit commit{staged, names, count, run.opts->wait_seconds, run.errors, [&](int i) {
+                             say(run, output_open_message(order[i]));
+                             sink_flush(run.console);
+                         }};
+    int done = commit_output_set(commit);
     if (done == count) return true;
+    if (done == commit_held) return false;
     write_failure(run.errors, failure::cannot_write, run.output_names[order[done]]);
     explain_output(run, run.output_names[order[done]], run.staged[order[done]]);
     std::string replaced, kept;
@@ -478,7 +498,8 @@ int follow_log(follow_state& run) {
     }
     {
         interrupts_held held;
-        guard_interrupts();
+        // A session's set and the side file, which is staged and put in place on its own.
+        guard_interrupts(output_file_count + 1);
     }
     catch_end_requests();
     if (!start_session(run)) return 1;

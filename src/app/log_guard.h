@@ -21,15 +21,29 @@ read_failure why_log_unopened();
 struct log_clash {
     int output;        // its index, or -1 when every output may be opened
     const char* rule;  // the rule that refuses its link; null when it is the log
+    int error;         // the errno of the call that could not learn its identity, or 0
 };
 
 // The first output of the run (with the optional outputs that `optional_outputs` asks for, as
 // optional_output bits) of the log named `log_name` and opened as `log` that is the same file
 // as the log (same name, other letter case on a case-blind file system, or a link), or that
 // leads through a link that the rule for sticky folders refuses. Links are followed as the
-// outputs follow them. An identity that cannot be learnt counts as the same: a step that fails
-// for any reason but a name that no file can have (missing, below a non-directory, too long).
+// outputs follow them. An identity that cannot be learnt stops the run as well, with the errno
+// of the step that failed for any reason but a name that no file can have (missing, below a
+// non-directory, too long).
 log_clash output_that_is_log(std::FILE* log, const std::string& log_name,
                              unsigned optional_outputs = 0);
+
+// The first output of many logs' run that must not be opened: one that is any of the logs
+// (their names followed through links, as a reading follows them), or whose identity cannot be
+// learnt, as output_that_is_log tells. A log that cannot be found is left to its reading.
+struct logs_clash {
+    int output;  // its index in `outputs`, or -1 when every output may be opened
+    int log;     // the index of the log it is, or -1 when its identity is unknown
+    const char* rule;
+    int error;
+};
+logs_clash output_that_is_a_log(const char* const logs[], std::size_t log_count,
+                                const std::string outputs[], std::size_t output_count);
 
 }  // namespace linkstat

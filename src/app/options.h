@@ -24,6 +24,7 @@ struct options {
     bool csv = false;                // one table of all the logs on standard output, no file
     bool json = false;               // the table's rows, or the follow's updates, as JSON Lines
     int jobs = 0;                    // logs read at once; 0 for one per available processor
+    int wait_seconds = 30;           // --wait: for a folder that another run holds, at most
     const char* my_call = nullptr;   // --my: the MY end's call, else the first report's
     const char* site_dir = nullptr;  // --site: the folder of the index and the session pages
     bool since_given = false;        // --since: sessions from this day on

@@ -64,7 +64,6 @@ constexpr output_row output_table[] = {
 };
 
 static_assert(std::size(output_table) == output_file_count);
-static_assert(output_file_count <= max_staged_outputs, "every output must be replaced whole");
 // The scripts follow the HIS data file, in their order; further rows may follow them.
 static_assert([] {
     for (int s = 0; s < plot_script_count; ++s)

@@ -62,10 +62,14 @@ void report_unwritten(run_state& run, int output) {
     write_failure(run.errors, failure::cannot_write, run.output_names[output]);
 }
 
-// The console message first, so that the reason follows it on a shared terminal.
-void report_unopened(run_state& run, int output) {
+void report_unopened_message(run_state& run, int output) {
     say(run, output_open_message(output));
     sink_flush(run.console);
+}
+
+// The console message first, so that the reason follows it on a shared terminal.
+void report_unopened(run_state& run, int output) {
+    report_unopened_message(run, output);
     explain_output(run, output);
 }
 
@@ -97,11 +101,18 @@ std::string output_list(const run_state& run, const int order[], int from, int t
 bool commit_outputs(run_state& run) {
     int order[output_file_count];
     staged_output* staged[output_file_count];
+    const std::string* names[output_file_count];
     int count = commit_order(run, order);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         staged[i] = &run.staged[order[i]];
-    int done = commit_staged_set(staged, count);
+        names[i] = &run.output_names[order[i]];
+    }
+    output_commit commit{staged,     names,
+                         count,      run.opts->wait_seconds,
+                         run.errors, [&](int i) { report_unopened_message(run, order[i]); }};
+    int done = commit_output_set(commit);
     if (done == count) return true;
+    if (done == commit_held) return false;
     report_unwritten(run, order[done]);
     explain_output(run, order[done]);
     std::fprintf(run.errors, "linkstat: replaced: %s; kept: %s\n",
@@ -173,10 +184,12 @@ bool open_outputs(run_state& run) {
     for (int i = 0; i < output_file_count; ++i)
         run.output_names[i] = output_file_name(i, run.log_name);
     log_clash clash = output_that_is_log(run.session.log, run.log_name, run.opts->optional_outputs);
-    if (clash.output >= 0 && clash.rule) {
-        say(run, output_open_message(clash.output));
-        sink_flush(run.console);
-        write_reason(run.errors, run.output_names[clash.output], clash.rule);
+    if (clash.output >= 0 && (clash.rule || clash.error)) {
+        report_unopened_message(run, clash.output);
+        if (clash.rule)
+            write_reason(run.errors, run.output_names[clash.output], clash.rule);
+        else
+            write_errno_reason(run.errors, run.output_names[clash.output], clash.error);
         return false;
     }
     if (clash.output >= 0) {
@@ -186,7 +199,7 @@ bool open_outputs(run_state& run) {
     }
     // One hold for every output's staging: the signal mask is changed once, not per temporary.
     interrupts_held held;
-    guard_interrupts();
+    guard_interrupts(output_file_count);
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, run.opts->optional_outputs)) continue;
         std::FILE* file = open_output_file(run.staged[i], run.output_names[i]);

@@ -1,8 +1,10 @@
 // The site run. A worker reads its log through the session reader as the table run does, with
 // the chart series and hour totals besides, and writes the session page into a staged
 // temporary; the calling thread takes the logs in argument order, keeps each one's fixed-size
-// record, puts its page in place (or drops it: a log passed over, outside the period, or
-// unread), and writes the index last, so that an index only ever links pages that are in place.
+// record, keeps its page staged (or drops it: a log passed over, outside the period, or
+// unread), and writes the index. Only when every page and the index were written whole are they
+// renamed into place, in one commit under the folder's lock with the signals held, the index
+// last: a failed run replaces nothing, so an index only ever links the pages of its own run.
 #include "app/site_run.h"
 
 #include <map>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "app/failure_messages.h"
+#include "app/log_guard.h"
 #include "app/reason_line.h"
 #include "app/session_reader.h"
 #include "app/staged_output.h"
@@ -37,7 +40,6 @@ struct page_work {
 
 // One log between its worker and the calling thread.
 struct site_slot {
-    staged_output page;
     bool page_staged;  // a temporary holds the whole page
     bool page_failed;  // staging or writing the page failed
     named_session session;
@@ -52,6 +54,7 @@ struct site_run {
     std::vector<session_record> records{};
     std::unique_ptr<bool[]> shown{};
     std::vector<site_slot> slots{};
+    std::vector<staged_output> pages{};  // one per log, staged until the commit
     std::unordered_multimap<std::uint64_t, std::uint32_t> by_digest{};
     bool write_failed = false;
     int status = 0;
@@ -71,7 +74,7 @@ std::string folded(std::string name) {
 void number_pages(site_run& run) {
     std::map<std::string, std::uint32_t> page_of_path;
     std::map<std::string, std::uint32_t> last_of_name;
-    std::set<std::string> taken;
+    std::set<std::string> taken{index_page_name};
     for (std::size_t i = 0; i < run.opts.logs.size(); ++i) {
         const char* log = run.opts.logs[i];
         auto seen = page_of_path.find(log);
@@ -115,7 +118,8 @@ void keep_record(session_record& record, const log_table_facts& facts, const pag
 
 void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
     std::string name = page_path(run, item);
-    std::FILE* file = stage_file(slot.page, name.c_str());
+    staged_output& page = run.pages[item];
+    std::FILE* file = stage_file(page, name.c_str());
     if (!file) {
         slot.page_failed = true;
         return;
@@ -132,7 +136,7 @@ void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& wor
                        ends,
                        work.series};
     write_report_page(work.page, inputs);
-    if (close_staged(slot.page, work.page))
+    if (close_staged(page, work.page))
         slot.page_staged = true;
     else
         slot.page_failed = true;
@@ -169,17 +173,15 @@ void report_unwritten(site_run& run, const staged_output& page, const std::strin
     run.status = 1;
 }
 
-// Puts the page of log `item` in place, or drops it.
-void settle_page(site_run& run, std::size_t item, site_slot& slot, bool wanted) {
+// Keeps the page of log `item` staged for the commit, or drops it.
+void settle_page(site_run& run, std::size_t item, const site_slot& slot, bool wanted) {
     session_record& record = run.records[item];
-    std::string name = page_path(run, item);
+    staged_output& page = run.pages[item];
     if (slot.page_failed) {
-        report_unwritten(run, slot.page, name);
-        discard_staged(slot.page);
+        report_unwritten(run, page, page_path(run, item));
+        discard_staged(page);
     } else if (slot.page_staged && !wanted) {
-        discard_staged(slot.page);
-    } else if (slot.page_staged && !commit_staged(slot.page)) {
-        report_unwritten(run, slot.page, name);
+        discard_staged(page);
     }
     if (!wanted || slot.page_failed) record.page = 0;
 }
@@ -193,6 +195,9 @@ bool take_session(site_run& run, std::size_t item, site_slot& slot) {
     if (failed) {
         report_failed_log(run.errors, run.opts.logs[item], record.status, slot.session.why);
         run.status = 1;
+        // A log that was opened but not read whole fails the site part-way: nothing is
+        // replaced. One that cannot be opened is only listed with its status.
+        if (record.status == log_status::cannot_read) run.write_failed = true;
     } else {
         record.same_as = earlier_same(run, item);
         if (record.same_as == no_log)
@@ -203,12 +208,43 @@ bool take_session(site_run& run, std::size_t item, site_slot& slot) {
     return true;
 }
 
+void discard_pages(site_run& run) {
+    for (staged_output& page : run.pages)
+        discard_staged(page);
+}
+
+// Renames every kept page into place in argument order, then the index, as one commit.
+void commit_site(site_run& run, staged_output& index, const std::string& index_name) {
+    std::vector<staged_output*> staged;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < run.pages.size(); ++i) {
+        if (!run.pages[i].temporary[0]) continue;
+        staged.push_back(&run.pages[i]);
+        names.push_back(page_path(run, i));
+    }
+    staged.push_back(&index);
+    names.push_back(index_name);
+    std::vector<const std::string*> named;
+    for (const std::string& name : names)
+        named.push_back(&name);
+    int count = static_cast<int>(staged.size());
+    output_commit commit{
+        staged.data(), named.data(),
+        count,         run.opts.wait_seconds,
+        run.errors,    [&](int i) { write_failure(run.errors, failure::cannot_write, names[i]); }};
+    int done = commit_output_set(commit);
+    if (done == count) return;
+    run.status = 1;
+    if (done != commit_held) report_unwritten(run, *staged[done], names[done]);
+}
+
 void write_index(site_run& run) {
-    std::string name = run.folder + "index.html";
+    std::string name = run.folder + index_page_name;
     staged_output index;
-    std::FILE* file = stage_file(index, name.c_str());
+    std::FILE* file = run.write_failed ? nullptr : stage_file(index, name.c_str());
     if (!file) {
-        report_unwritten(run, index, name);
+        if (!run.write_failed) report_unwritten(run, index, name);
+        discard_pages(run);
         return;
     }
     auto sink = std::make_unique<text_sink>();
@@ -217,12 +253,38 @@ void write_index(site_run& run) {
     site_index_inputs inputs{logs.data(),        run.records.data(), run.shown.get(),
                              run.records.size(), run.opts.my_call,   run.run_date};
     write_site_index(*sink, inputs);
-    if (!close_staged(index, *sink) || run.write_failed) {
-        if (!run.write_failed) report_unwritten(run, index, name);
+    if (!close_staged(index, *sink)) {
+        report_unwritten(run, index, name);
         discard_staged(index);
+        discard_pages(run);
         return;
     }
-    if (!commit_staged(index)) report_unwritten(run, index, name);
+    commit_site(run, index, name);
+}
+
+// No log is an output: every page and the index checked against every log before anything is
+// staged. False, with the refusal said, when one is.
+bool outputs_spare_the_logs(site_run& run) {
+    std::size_t count = run.opts.logs.size();
+    std::vector<std::string> outputs(count + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        outputs[i] = page_path(run, i);
+    outputs[count] = run.folder + index_page_name;
+    logs_clash clash =
+        output_that_is_a_log(run.opts.logs.data(), count, outputs.data(), outputs.size());
+    if (clash.output < 0) return true;
+    const std::string& output = outputs[static_cast<std::size_t>(clash.output)];
+    if (clash.log >= 0) {
+        write_failure(run.errors, failure::log_is_output,
+                      run.opts.logs[static_cast<std::size_t>(clash.log)], output);
+    } else {
+        write_failure(run.errors, failure::cannot_write, output);
+        if (clash.rule)
+            write_reason(run.errors, output, clash.rule);
+        else
+            write_errno_reason(run.errors, output, clash.error);
+    }
+    return false;
 }
 
 }  // namespace
@@ -238,13 +300,18 @@ int run_site(const options& opts, std::FILE* errors) {
     run.records.resize(count);
     run.shown.reset(new bool[count]());
     number_pages(run);
+    if (!outputs_spare_the_logs(run)) return 1;
     std::size_t workers = pool_workers(opts.jobs, count);
-    // Every page in flight holds a staged temporary, and the index one more.
-    std::size_t slots = std::min<std::size_t>(4 * workers, max_staged_outputs - 1);
-    if (workers > slots) workers = slots;
+    std::size_t slots = 4 * workers;
     run.slots.resize(slots);
+    run.pages.resize(count);
+    for (staged_output& page : run.pages)
+        clear_staged(page);
+    // Every page stays staged until the commit, and the index one more; each holds its folder
+    // and its lock open meanwhile.
+    allow_open_files(2 * count + 64);
     per_worker<page_work> work(static_cast<int>(workers));
-    guard_interrupts();
+    guard_interrupts(static_cast<int>(count + 1));
     run_ordered(
         static_cast<int>(workers), count, slots,
         [&](std::size_t item, std::size_t slot, std::size_t worker) {

@@ -6,7 +6,9 @@
 #include <system_error>
 #include <thread>
 
+#include "app/reason_line.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace linkstat {
 namespace {
@@ -20,28 +22,31 @@ bool syncs_on_close(const staged_output& output) {
 }  // namespace
 
 void sync_staged_set(staged_output* const outputs[], text_sink* const sinks[], int count) {
-    int waiting[max_staged_outputs];
-    int n = 0;
-    for (int i = 0; i < count && n < max_staged_outputs; ++i) {
-        if (!sink_flush(*sinks[i]) || !syncs_on_close(*outputs[i])) continue;
-        start_writeback(sinks[i]->fd);
-        waiting[n++] = i;
-    }
-    auto sync_one = [&](int k) {
-        staged_output& output = *outputs[waiting[k]];
-        output.sync_error = sync_file(sinks[waiting[k]]->fd) ? 0 : errno;
+    for (int i = 0; i < count; ++i)
+        if (sink_flush(*sinks[i]) && syncs_on_close(*outputs[i])) start_writeback(sinks[i]->fd);
+    auto sync_one = [&](int i) {
+        staged_output& output = *outputs[i];
+        output.sync_error = sync_file(sinks[i]->fd) ? 0 : errno;
         output.synced = true;
     };
     // Side by side, so that the file system commits them together rather than one by one.
-    std::thread threads[max_staged_outputs];
-    for (int k = 1; k < n; ++k) {
-        try {
-            threads[k] = std::thread(sync_one, k);
-        } catch (const std::system_error&) {
-            sync_one(k);  // no thread to be had: in turn, as durable
+    std::thread threads[max_synced_together];
+    int started = 0;
+    {
+        interrupts_kept_from_new_threads kept;
+        for (int i = 0; i < count; ++i) {
+            if (sinks[i]->failed || !syncs_on_close(*outputs[i])) continue;
+            try {
+                if (started < max_synced_together) {
+                    threads[started] = std::thread(sync_one, i);
+                    ++started;
+                    continue;
+                }
+            } catch (const std::system_error&) {
+            }
+            sync_one(i);  // beyond the bound, or no thread to be had: in turn, as durable
         }
     }
-    if (n > 0) sync_one(0);
     for (std::thread& thread : threads)
         if (thread.joinable()) thread.join();
 }
@@ -61,6 +66,49 @@ bool close_staged(staged_output& output, text_sink& sink) {
         good = false;
     }
     return good;
+}
+
+}  // namespace linkstat
+
+namespace linkstat {
+namespace {
+
+// Where a commit's notes about a folder go.
+void say_folder_note(void* context, int file, folder_note what, int number) {
+    const output_commit& commit = *static_cast<const output_commit*>(context);
+    std::string folder = folder_of(*commit.names[file]);
+    switch (what) {
+        case folder_note::waiting:
+            write_reason(commit.errors, folder, "waiting for another run that holds this folder");
+            break;
+        case folder_note::held:
+            if (commit.unopened) commit.unopened(file);
+            write_reason(commit.errors, folder,
+                         "held by another process for " + std::to_string(number) + " s");
+            break;
+        case folder_note::stale_removed:
+            write_reason(commit.errors, folder,
+                         "removed " + std::to_string(number) +
+                             (number == 1 ? " temporary" : " temporaries") +
+                             " left by a run that was stopped");
+            break;
+    }
+    std::fflush(commit.errors);
+}
+
+}  // namespace
+
+int commit_output_set(const output_commit& commit) {
+    commit_waiting waiting{commit.wait_seconds, say_folder_note,
+                           const_cast<output_commit*>(&commit)};
+    return commit_staged_set(commit.outputs, commit.count, waiting);
+}
+
+std::string folder_of(const std::string& name) {
+    std::size_t length = directory_length(name);
+    while (length > 1 && ends_directory(name[length - 1]))
+        --length;
+    return length == 0 ? std::string(".") : name.substr(0, length);
 }
 
 }  // namespace linkstat

@@ -31,6 +31,7 @@ class StagedOutputTest : public testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         sink_ = std::make_unique<text_sink>();
+        guard_interrupts(1);
     }
     void TearDown() override {
         release_interrupts();

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/interrupts.h"
+
 namespace linkstat {
 
 namespace {
@@ -124,6 +126,7 @@ class joined_workers {
     std::size_t start(std::size_t wanted) {
         threads_.reserve(wanted);
         int creator = current_processor();
+        interrupts_kept_from_new_threads kept;
         for (std::size_t i = 0; i < wanted; ++i) {
             try {
                 threads_.emplace_back([this, i, creator] {

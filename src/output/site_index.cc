@@ -494,9 +494,22 @@ void write_trends(text_sink& out, site_view& v) {
 }  // namespace
 
 std::string site_page_name(std::string_view log, std::uint32_t page) {
-    std::string name(own_name(log));
-    if (page > 1) name += "-" + std::to_string(page);
-    return name + ".html";
+    std::string_view own = own_name(log);
+    std::string tail = page > 1 ? "-" + std::to_string(page) + ".html" : std::string(".html");
+    if (own.size() + tail.size() <= max_page_name_bytes) return std::string(own) + tail;
+    // FNV-1a over the whole own name: the same digits on every system.
+    std::uint64_t digest = 0xcbf29ce484222325ull;
+    for (char c : own)
+        digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    static const char hex[] = "0123456789abcdef";
+    char mark[10] = "~";
+    for (int i = 0; i < 8; ++i)
+        mark[1 + i] = hex[(digest >> (60 - 4 * i)) & 15];
+    std::size_t kept = max_page_name_bytes - tail.size() - 9;
+    // A character's continuation bytes stay with it.
+    while (kept > 0 && (static_cast<unsigned char>(own[kept]) & 0xC0) == 0x80)
+        --kept;
+    return std::string(own.substr(0, kept)) + std::string(mark, 9) + tail;
 }
 
 void write_site_index(text_sink& out, const site_index_inputs& in) {

@@ -32,8 +32,17 @@ struct session_record {
     std::uint64_t digest;  // of the log's bytes
 };
 
+// The longest name of a file within a folder, in bytes, that every system allows (NAME_MAX on
+// POSIX; 255 UTF-16 units on Windows, never fewer than the bytes).
+inline constexpr std::size_t max_page_name_bytes = 255;
+
+// The page whose name the index takes: no session's page may have it, letter case folded.
+inline constexpr const char* index_page_name = "index.html";
+
 // A session page's file name in the site's folder: the log's own name, "-N" for page N of that
-// own name (the Nth, or the next whose name is free), and ".html".
+// own name (the Nth, or the next whose name is free), and ".html". An own name too long for
+// that to fit max_page_name_bytes is cut, at a character's start, and followed by "~" and eight
+// hex digits of a digest of the whole own name, so that two long names keep two pages.
 std::string site_page_name(std::string_view log, std::uint32_t page);
 
 // That page's name as a relative URL: every byte but letters, digits and - . _ ~ as %XX, so

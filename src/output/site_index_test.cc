@@ -41,9 +41,28 @@ TEST(SitePageName, TheOwnNameAndItsPageNumber) {
     }
 }
 
-TEST(SitePageName, ALongOwnNameIsKeptWhole) {
-    const std::string log(300, 'x');
-    EXPECT_EQ(site_page_name("dir/" + log, 2), log + "-2.html");
+// A name that fits a folder is kept whole; a longer one is cut to fit, at a character's start,
+// and marked with a digest of the whole own name, so names that differ only at their end differ.
+TEST(SitePageName, ALongOwnNameIsCutToFitAFolderAndKeepsItsDifference) {
+    const std::string fits(250, 'x');
+    EXPECT_EQ(site_page_name("dir/" + fits, 1), fits + ".html");
+    for (std::uint32_t page : {1u, 2u, 123456u}) {
+        SCOPED_TRACE(page);
+        std::string a = site_page_name(std::string(300, 'x') + "a", page);
+        std::string b = site_page_name(std::string(300, 'x') + "b", page);
+        EXPECT_LE(a.size(), max_page_name_bytes);
+        EXPECT_LE(b.size(), max_page_name_bytes);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(a.substr(a.size() - 5), ".html");
+    }
+    // Two-byte characters are never split.
+    std::string wide;
+    for (int i = 0; i < 200; ++i)
+        wide += "\xc3\xa9";
+    std::string name = site_page_name(wide, 1);
+    std::size_t mark = name.find('~');
+    ASSERT_NE(mark, std::string::npos);
+    EXPECT_EQ(mark % 2, 0u);
 }
 
 TEST(SitePageHref, EveryByteButTheUnreservedIsPercentEncoded) {

@@ -56,13 +56,18 @@ struct file_identity {
     friend bool operator==(const file_identity&, const file_identity&) = default;
 };
 
+// Lets the process hold `count` files open at once where the system limits it and allows more
+// (the soft limit raised toward the hard one); false when it stays below. A file beyond the
+// limit then fails to open with the system's reason.
+bool allow_open_files(std::size_t count);
+
 // The identity of the open stream `file`; false when it cannot be learnt.
 bool identity_of_open(std::FILE* file, file_identity& identity);
 
 enum class identity_found {
     found,    // `identity` holds it
     no_file,  // no file can have the name (missing, below a non-directory, too long)
-    unknown,  // there may be a file, but its identity cannot be learnt
+    unknown,  // there may be a file, but its identity cannot be learnt: errno says why
 };
 
 // The identity of the file that `name` names, links followed.

@@ -1,9 +1,11 @@
 // O_NONBLOCK is set for the open alone: without it, opening a FIFO waits for its peer. The kind
 // of file is checked on the opened descriptor, so nothing can be swapped in between.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/files.h"
@@ -112,9 +114,15 @@ bool state_of_open(int fd, file_state& state) {
 bool make_or_find_folder(const char* name, int& error) {
     if (mkdir(name, 0777) == 0) return true;
     error = errno;
+    if (error != EEXIST) return false;
+    // A name that is taken: a folder will do; a failed stat gives its own reason.
     struct stat status;
-    if (error == EEXIST && stat(name, &status) == 0 && S_ISDIR(status.st_mode)) return true;
-    if (error == EEXIST) error = ENOTDIR;
+    if (stat(name, &status) != 0) {
+        error = errno;
+        return false;
+    }
+    if (S_ISDIR(status.st_mode)) return true;
+    error = ENOTDIR;
     return false;
 }
 
@@ -131,6 +139,18 @@ bool identity_of_open(std::FILE* file, file_identity& identity) {
     if (fstat(fileno(file), &status) != 0) return false;
     identity = identity_of_status(status);
     return true;
+}
+
+bool allow_open_files(std::size_t count) {
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    rlim_t wanted = static_cast<rlim_t>(count);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur =
+            limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    }
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted;
 }
 
 identity_found identity_of_name(const char* name, file_identity& identity) {

@@ -227,6 +227,10 @@ bool identity_of_open(std::FILE* file, file_identity& identity) {
     return true;
 }
 
+bool allow_open_files(std::size_t) {
+    return true;  // handles have no such limit: the replaced files that the staged ones hold
+}
+
 identity_found identity_of_name(const char* name, file_identity& identity) {
     // Backup semantics open a directory too; no access is asked, so no lock stands in the way.
     HANDLE h = open_existing(name, 0, FILE_FLAG_BACKUP_SEMANTICS);
@@ -238,11 +242,13 @@ identity_found identity_of_name(const char* name, file_identity& identity) {
             case ERROR_FILENAME_EXCED_RANGE:
                 return identity_found::no_file;
             default:
+                win32::set_errno_from_last_error();
                 return identity_found::unknown;
         }
     }
     BY_HANDLE_FILE_INFORMATION info;
     bool known = GetFileInformationByHandle(h, &info);
+    if (!known) win32::set_errno_from_last_error();
     CloseHandle(h);
     if (!known) return identity_found::unknown;
     identity = identity_in(info);

@@ -7,22 +7,22 @@
 
 namespace linkstat {
 
-// Most temporaries watched at a time: a site's pages in flight at -j 8 and its index among them.
-inline constexpr int max_watched_temporaries = 64;
-
-// Catches the interrupts, unless they are ignored.
-void guard_interrupts();
+// Catches the interrupts, unless they are ignored, and makes room to watch `most_temporaries`
+// at once: the bound of the run, which every staging is held to.
+void guard_interrupts(int most_temporaries);
 
 // Removes every watched temporary at once, as an interrupt does, for a run that must end now
-// whatever its threads are doing (memory ran out).
+// whatever its threads are doing (memory ran out). A thread that holds the interrupts
+// meanwhile on another thread is waited for; none holds them again.
 void remove_watched_temporaries();
 
 // Puts back what guard_interrupts changed and forgets the watched files.
 void release_interrupts();
 
 // Holds the interrupts off for as long as it lives, so that they never see half a name or half
-// the list: a signal stays blocked, a console handler waits for the floor's own lock. Holds nest
-// on one thread; only the outermost changes anything.
+// the list, whichever thread stages: a signal stays blocked here and its handler, on the thread
+// that takes the signals, waits for every hold to end; a console handler waits for the floor's
+// own lock. Holds nest on one thread; only the outermost changes anything.
 class interrupts_held {
   public:
     interrupts_held();
@@ -34,9 +34,28 @@ class interrupts_held {
     alignas(8) unsigned char saved_[128];  // the signal mask it puts back
 };
 
-// Adds `file`, whose temporary an interrupt then removes while there is one, to the watched.
-// Only with the interrupts held. Several threads may stage files at once.
-void watch_temporary(const staged_file* file);
+// Threads made while it lives start with the ending signals blocked, so that their handler only
+// ever runs on the thread that guarded them, never on a worker between two of its steps. Every
+// thread of the run is made under one (on Windows, where the handler has a thread of its own,
+// it does nothing).
+class interrupts_kept_from_new_threads {
+  public:
+    interrupts_kept_from_new_threads();
+    ~interrupts_kept_from_new_threads();
+    interrupts_kept_from_new_threads(const interrupts_kept_from_new_threads&) = delete;
+    interrupts_kept_from_new_threads& operator=(const interrupts_kept_from_new_threads&) = delete;
+
+  private:
+    alignas(8) unsigned char saved_[128];  // the signal mask it puts back
+};
+
+// The rule that refuses a temporary beyond the room that guard_interrupts made.
+inline constexpr const char* unwatched_rule = "more temporaries at once than the run made room for";
+
+// Adds `file`, whose temporary an interrupt then removes while there is one, to the watched;
+// false, with nothing changed, when the room that guard_interrupts made is full. Only with the
+// interrupts held. Several threads may stage files at once.
+bool watch_temporary(const staged_file* file);
 
 // Takes `file` off the watched once it is done, so that a run staging many files in turn never
 // fills the list.

@@ -4,6 +4,7 @@
 // the process has ended.
 #include <windows.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -15,7 +16,9 @@ namespace {
 
 // Recursive: the commit of a set holds it around each commit, which holds it too.
 std::recursive_mutex temporaries_lock;
-const staged_file* watched[max_watched_temporaries];
+std::unique_ptr<const staged_file*[]> watched;  // slots made before the staging, only grown
+int watched_slots = 0;
+int watched_room = 0;  // the run's bound
 int watched_count = 0;
 bool guarded = false;
 
@@ -49,9 +52,15 @@ interrupts_held::~interrupts_held() {
     temporaries_lock.unlock();
 }
 
-void watch_temporary(const staged_file* file) {
+interrupts_kept_from_new_threads::interrupts_kept_from_new_threads() : saved_{} {}
+
+interrupts_kept_from_new_threads::~interrupts_kept_from_new_threads() = default;
+
+bool watch_temporary(const staged_file* file) {
     interrupts_held held;
-    if (watched_count < max_watched_temporaries) watched[watched_count++] = file;
+    if (watched_count == watched_room) return false;
+    watched[watched_count++] = file;
+    return true;
 }
 
 void unwatch_temporary(const staged_file* file) {
@@ -64,9 +73,14 @@ void unwatch_temporary(const staged_file* file) {
     }
 }
 
-void guard_interrupts() {
+void guard_interrupts(int most_temporaries) {
     {
         interrupts_held held;
+        if (most_temporaries > watched_slots) {
+            watched.reset(new const staged_file*[most_temporaries]);
+            watched_slots = most_temporaries;
+        }
+        watched_room = most_temporaries;
         watched_count = 0;
     }
     guarded = SetConsoleCtrlHandler(remove_temporaries_and_end, TRUE);

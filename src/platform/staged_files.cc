@@ -61,6 +61,7 @@ void clear_staged(staged_file& file) {
     file.synced = false;
     file.sync_error = 0;
     file.held = nullptr;
+    file.lock = -1;
 }
 
 void unique_letters(char* into) {

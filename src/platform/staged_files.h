@@ -34,6 +34,10 @@ struct staged_file {
     bool synced;                        // the run has synced its temporary already
     int sync_error;                     // the errno of that sync when it failed, or 0
     void* held;  // Windows: the file it replaces, open for deletion until the rename, or null
+    // A descriptor of the temporary that holds an advisory lock on it for as long as it lives, so
+    // that a later run can tell it from one that a killed run left; -1 when there is none (always
+    // on Windows, where a killed run's temporaries stay).
+    int lock;
 };
 
 // File `name` opened for writing as a binary stream into `file`, or null with nothing changed
@@ -57,14 +61,33 @@ bool commit_staged(staged_file& file);
 // Removes the temporary, if there is one, even while it is open, and lets go of the folder.
 void discard_staged(staged_file& file);
 
+// What a commit tells its run about a folder, each time naming the first of the files there.
+enum class folder_note {
+    waiting,        // another run holds the folder: this one waits (said once, after a second)
+    held,           // still held at the end of the wait: nothing was committed
+    stale_removed,  // `number` temporaries of the files, left by a run that is gone, removed
+};
+
+// How a commit waits for a folder that another run holds, and whom it tells.
+struct commit_waiting {
+    int wait_seconds;  // 0: fail at once
+    void (*note)(void* context, int file, folder_note what, int number);
+    void* context;
+};
+
+// What commit_staged_set gives back when a folder stayed held: every file was discarded.
+inline constexpr int commit_held = -1;
+
 // Commits `files` in their order, each folder they lie in locked where the system has such
-// locks and the interrupts held until the last rename: one that comes then ends the run after
-// it. The first rename that fails stops the rest, which are discarded. The number committed:
-// `count` when all were.
-int commit_staged_set(staged_file* const files[], int count);
+// locks (waiting as `waiting` says for one that another run holds) and the interrupts held until
+// the last rename: one that comes then ends the run after it. With the folders locked, the
+// temporaries of the same files that a stopped run left there are removed first (never one that
+// a live run holds). The first rename that fails stops the rest, which are discarded. The number
+// committed (`count` when all were), or commit_held.
+int commit_staged_set(staged_file* const files[], int count, const commit_waiting& waiting);
 
 // The identity of the file that output `name` leads to, found as stage_file walks it; unknown
-// with `rule` set when a rule refuses the walk.
+// with `rule` set when a rule refuses the walk, else with errno set to the failed call's.
 identity_found identity_of_output(const char* name, file_identity& identity, const char*& rule);
 
 // For the systems' sides, which commit and discard build on: renames the temporary over its

@@ -2,6 +2,7 @@
 // descriptor, so that the rename never crosses a file system nor follows a name swapped in
 // meanwhile. Its name is published to the interrupts only with them held, so they never see
 // half a name.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,8 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/interrupts.h"
 #include "platform/output_path_posix.h"
@@ -32,7 +36,17 @@ std::FILE* refuse(staged_file& output, int error, const char* rule = nullptr) {
     return nullptr;
 }
 
-// A new file ".NAME.XXXXXX" beside the file, opened for writing; its descriptor, or -1.
+// Locks the temporary just made at `fd` for as long as the run lives; false when a later run's
+// clean-up took it first (its lock is held, or it is gone), which then removes it. A file
+// system without locks leaves it unlocked, and so no other run removes it either.
+bool lock_new_temporary(int fd) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+    struct stat status;
+    return fstat(fd, &status) == 0 && status.st_nlink > 0;
+}
+
+// A new file ".NAME.XXXXXX" beside the file, opened for writing, locked and watched; its
+// descriptor, or -1 (a temporary beyond the watched room sets `rule`).
 int create_temporary(staged_file& output, mode_t mode) {
     char name[NAME_MAX + 1];
     static_assert(max_kept_name + temporary_extra <= sizeof name);
@@ -46,9 +60,22 @@ int create_temporary(staged_file& output, mode_t mode) {
             if (errno == EEXIST) continue;
             return -1;
         }
+        if (!lock_new_temporary(fd)) {
+            close(fd);
+            continue;
+        }
+        output.lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        int error = output.lock < 0 ? errno : 0;
         std::memcpy(output.temporary, name, sizeof name);
-        watch_temporary(&output);
-        return fd;
+        if (error == 0 && watch_temporary(&output)) return fd;
+        unlinkat(output.folder, name, 0);
+        close(fd);
+        output.temporary[0] = '\0';
+        if (output.lock >= 0) close(output.lock);
+        output.lock = -1;
+        output.rule = error == 0 ? unwatched_rule : nullptr;
+        errno = error;
+        return -1;
     }
     errno = EEXIST;
     return -1;
@@ -72,7 +99,7 @@ bool give_mode(int fd, const struct stat& replaced) {
 // The temporary for a file that exists (`replaced`) or a free name.
 std::FILE* open_temporary(staged_file& output, const struct stat* replaced) {
     int fd = create_temporary(output, replaced ? 0600 : 0666);
-    if (fd < 0) return refuse(output, errno);
+    if (fd < 0) return refuse(output, errno, output.rule);
     std::FILE* file = nullptr;
     if (!replaced || (give_owner(fd, *replaced) && give_mode(fd, *replaced)))
         file = fdopen(fd, "wb");
@@ -109,61 +136,168 @@ std::FILE* open_device(staged_file& output, const struct stat& found) {
     return file;
 }
 
-// The identity of a folder, to lock folders in one order whoever runs.
+// The identity of a folder, to lock folders in one order whoever runs, and the first file there.
 struct folder_key {
     dev_t device;
     ino_t inode;
     int folder;
+    int first;  // the index of its first file in the commit
     bool operator<(const folder_key& other) const {
-        return device != other.device ? device < other.device : inode < other.inode;
+        if (device != other.device) return device < other.device;
+        return inode != other.inode ? inode < other.inode : first < other.first;
     }
     bool operator==(const folder_key& other) const {
         return device == other.device && inode == other.inode;
     }
 };
 
+// How often a held folder is asked again, and after how long the wait is said.
+constexpr auto lock_poll = std::chrono::milliseconds(20);
+constexpr auto wait_said_after = std::chrono::seconds(1);
+
+// Whether `name` in a folder is a temporary of the file whose own name is `own`: ".NAME." with
+// NAME cut as a temporary's name cuts it, then six letters.
+bool is_temporary_of(const char* name, const char* own) {
+    std::size_t kept = kept_name_length(own);
+    return std::strlen(name) == kept + temporary_extra - 1 && name[0] == '.' &&
+           std::memcmp(name + 1, own, kept) == 0 && name[kept + 1] == '.';
+}
+
+// Removes the temporary `name` in `folder` when no run holds its lock: the run that made it is
+// gone. True when it was removed.
+bool remove_if_stale(int folder, const char* name) {
+    int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held, named;
+    bool removed =
+        fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino && unlinkat(folder, name, 0) == 0;
+    close(fd);
+    return removed;
+}
+
+// Whether `name` is the temporary of one of `files` (this run's own, which stay).
+bool own_temporary(staged_file* const files[], int count, const char* name) {
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(files[i]->temporary, name) == 0) return true;
+    return false;
+}
+
+// The files of `files` that lie in the folder of `key`.
+std::vector<const staged_file*> files_in(staged_file* const files[], int count,
+                                         const folder_key& key) {
+    std::vector<const staged_file*> in;
+    for (int i = 0; i < count; ++i) {
+        struct stat status;
+        if (files[i]->temporary[0] && fstat(files[i]->folder, &status) == 0 &&
+            status.st_dev == key.device && status.st_ino == key.inode)
+            in.push_back(files[i]);
+    }
+    return in;
+}
+
+// Removes the stale temporaries of those of `files` that lie in folder `key`; their number.
+int remove_stale_temporaries(staged_file* const files[], int count, const folder_key& key) {
+    std::vector<const staged_file*> in = files_in(files, count, key);
+    int fd = openat(key.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    DIR* listing = fdopendir(fd);
+    if (!listing) {
+        close(fd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const char* name = entry->d_name;
+        if (name[0] != '.' || own_temporary(files, count, name)) continue;
+        for (const staged_file* file : in) {
+            if (!is_temporary_of(name, file->name)) continue;
+            if (remove_if_stale(key.folder, name)) ++removed;
+            break;
+        }
+    }
+    closedir(listing);
+    return removed;
+}
+
 // Holds an advisory lock on each folder that outputs lie in, taken in the order of device and
 // inode so that two runs never wait on each other in a circle. A folder that cannot be opened
-// for reading, or locked, is left unlocked: the lock only orders runs that both take it.
+// for reading, or locked, is left unlocked: the lock only orders runs that both take it. One
+// that another run holds is waited for up to the bound; then `held` is set and none is kept.
 class folder_locks {
   public:
-    folder_locks(staged_file* const outputs[], int count) {
-        folder_key keys[max_watched_temporaries];
-        int found = 0;
-        for (int i = 0; i < count && found < max_watched_temporaries; ++i) {
+    folder_locks(staged_file* const outputs[], int count, const commit_waiting& waiting)
+        : waiting_(waiting) {
+        keys_.reserve(static_cast<std::size_t>(count));
+        locked_.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
             struct stat status;
             if (!outputs[i]->temporary[0] || fstat(outputs[i]->folder, &status) != 0) continue;
-            keys[found++] = {status.st_dev, status.st_ino, outputs[i]->folder};
+            keys_.push_back({status.st_dev, status.st_ino, outputs[i]->folder, i});
         }
-        std::sort(keys, keys + found);
-        found = static_cast<int>(std::unique(keys, keys + found) - keys);
-        for (int i = 0; i < found; ++i)
-            lock(keys[i].folder);
+        std::sort(keys_.begin(), keys_.end());
+        keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+        for (const folder_key& key : keys_)
+            if (!lock(key)) return;
+        for (const folder_key& key : keys_) {
+            int removed = remove_stale_temporaries(outputs, count, key);
+            if (removed > 0) tell(key.first, folder_note::stale_removed, removed);
+        }
     }
-    ~folder_locks() {
-        for (int i = 0; i < held_; ++i)
-            close(locked_[i]);  // which lets go of its lock
-    }
+    ~folder_locks() { let_go(); }
     folder_locks(const folder_locks&) = delete;
     folder_locks& operator=(const folder_locks&) = delete;
 
+    bool held = false;  // a folder stayed held by another run for the whole wait
+
   private:
-    void lock(int folder) {
-        int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return;
-        int result;
-        do {
-            result = flock(fd, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            close(fd);
-            return;
-        }
-        locked_[held_++] = fd;
+    void tell(int file, folder_note what, int number) const {
+        if (waiting_.note) waiting_.note(waiting_.context, file, what, number);
     }
 
-    int locked_[max_watched_temporaries];
-    int held_ = 0;
+    void let_go() {
+        for (int fd : locked_)
+            close(fd);  // which lets go of its lock
+        locked_.clear();
+    }
+
+    // False when the folder stayed held: every lock is let go then.
+    bool lock(const folder_key& key) {
+        int fd = openat(key.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return true;
+        auto start = std::chrono::steady_clock::now();
+        auto bound = start + std::chrono::seconds(waiting_.wait_seconds);
+        bool said = false;
+        for (;;) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+            if (errno == EINTR) continue;
+            auto now = std::chrono::steady_clock::now();
+            if (errno != EWOULDBLOCK) {
+                close(fd);
+                return true;
+            }
+            if (now >= bound) {
+                close(fd);
+                let_go();
+                held = true;
+                tell(key.first, folder_note::held, waiting_.wait_seconds);
+                return false;
+            }
+            if (!said && now - start >= wait_said_after) {
+                said = true;
+                tell(key.first, folder_note::waiting, 0);
+            }
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(lock_poll, bound - now));
+        }
+        locked_.push_back(fd);
+        return true;
+    }
+
+    const commit_waiting& waiting_;
+    std::vector<folder_key> keys_;
+    std::vector<int> locked_;
 };
 
 }  // namespace
@@ -210,10 +344,17 @@ void remove_temporary(const staged_file& output) {
 
 void let_go_of_folder(staged_file& output) {
     close_folder(output);
+    if (output.lock >= 0) close(output.lock);
+    output.lock = -1;
 }
 
-int commit_staged_set(staged_file* const outputs[], int count) {
-    folder_locks locks(outputs, count);
+int commit_staged_set(staged_file* const outputs[], int count, const commit_waiting& waiting) {
+    folder_locks locks(outputs, count, waiting);
+    if (locks.held) {
+        for (int i = 0; i < count; ++i)
+            discard_staged(*outputs[i]);
+        return commit_held;
+    }
     // The interrupts are let go before the locks: a signal held meanwhile ends the run with
     // every lock let go.
     return commit_in_order(outputs, count);
@@ -240,6 +381,7 @@ identity_found identity_of_output(const char* name, file_identity& identity, con
     if (!find_output_place(place, name)) {
         rule = place.rule;
         bool none = !rule && names_no_file(place.error);
+        errno = place.error;
         return none ? identity_found::no_file : identity_found::unknown;
     }
     close_output_place(place);

@@ -56,7 +56,12 @@ std::FILE* open_temporary(staged_file& file) {
                 return refuse_last_error(file);
             }
             std::memcpy(file.temporary, path, std::strlen(path) + 1);
-            watch_temporary(&file);
+            if (!watch_temporary(&file)) {
+                CloseHandle(h);
+                DeleteFileW(wide.c_str());
+                file.temporary[0] = '\0';
+                return refuse(file, 0, unwatched_rule);
+            }
         }
         std::FILE* stream = win32::stream_of_handle(h, _O_WRONLY, "wb");
         if (!stream) {
@@ -157,8 +162,10 @@ void let_go_of_folder(staged_file& file) {
 
 void start_writeback(int) {}  // Windows has no hint of the kind: the sync does all
 
-int commit_staged_set(staged_file* const files[], int count) {
-    return commit_in_order(files, count);  // Windows has no folder locks
+int commit_staged_set(staged_file* const files[], int count, const commit_waiting&) {
+    // Windows has no folder locks, and a temporary that a stopped run left is kept: its open
+    // handle shares deletion, so a live run's could not be told from it.
+    return commit_in_order(files, count);
 }
 
 identity_found identity_of_output(const char* name, file_identity& identity, const char*& rule) {
