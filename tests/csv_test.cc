@@ -755,8 +755,10 @@ TEST(Site, EveryNumberIsTheTablesAndEachStationPoolsItsReports) {
                          "; <span class=\"log\">copy.log</span> (as <span class=\"log\">"
                          "b_2026-12-02.log</span>)."),
               std::string::npos);
-    EXPECT_EQ(rows[4][16], "cannot open");
-    EXPECT_EQ(rows[4][17], "missing.log");
+    // Newest first, the undated last.
+    EXPECT_EQ(rows[4][0], "undated");
+    EXPECT_EQ(rows[4][15], "cannot open");
+    EXPECT_EQ(rows[4][16], "missing.log");
 
     std::vector<std::string> csv_args = {"--csv", "a_2026-12-01.log", "b_2026-12-02.log",
                                          "c_2026-12-04.log", "other/a_2026-12-01.log"};
@@ -764,18 +766,19 @@ TEST(Site, EveryNumberIsTheTablesAndEachStationPoolsItsReports) {
     ASSERT_EQ(table.size(), 8u);
     const std::vector<std::string> pages = {"a_2026-12-01.log.html", "b_2026-12-02.log.html",
                                             "c_2026-12-04.log.html", "a_2026-12-01.log-2.html"};
+    const std::size_t row_of[] = {3, 1, 0, 2};  // by session date and first report's time
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(csv_args[i + 1]);
-        const cells& r = rows[i];
+        const cells& r = rows[row_of[i]];
         const row& my = table[2 * i];
         const row& hs = table[2 * i + 1];
-        EXPECT_EQ(r[0], my[date_column]);
-        EXPECT_EQ(r[1], "file name");
-        EXPECT_EQ(r[5], hs[2]);
+        EXPECT_EQ(r[0], my[date_column] + " " + std::min(my[4], hs[4]).substr(0, 5));
+        EXPECT_EQ(r[14], "file name");
+        EXPECT_EQ(r[1], hs[2]);
         EXPECT_EQ(
-            (cells{r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]}),
+            (cells{r[9], r[10], r[3], r[4], r[5], r[6], r[7], r[8], r[11], r[12]}),
             (cells{my[3], hs[3], my[11], hs[11], my[9], hs[9], my[17], hs[17], my[21], hs[21]}));
-        EXPECT_EQ(r[16], "ok");
+        EXPECT_EQ(r[15], "ok");
         EXPECT_NE(index.find("<a href=\"" + pages[i] + "\">"), std::string::npos);
         // The page is the one --html writes of the log.
         scratch_dir single;
@@ -994,11 +997,11 @@ TEST(Site, MyPeriodAndTheDateRuleHoldAsInTheTable) {
     std::string index = read_file(f.dir.at("site/index.html"));
     std::vector<cells> rows = index_rows(index, "sessions");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][0], "2026-12-02");
-    EXPECT_EQ(rows[1][0], "2026-12-03");
-    EXPECT_EQ(rows[1][1], "modification time");
+    EXPECT_EQ(rows[0][0].substr(0, 10), "2026-12-03");
+    EXPECT_EQ(rows[1][0].substr(0, 10), "2026-12-02");
+    EXPECT_EQ(rows[0][14], "modification time");
     // With --my, the far end of each session is the other call.
-    EXPECT_EQ(rows[0][5], "DL1ABC");
+    EXPECT_EQ(rows[1][1], "DL1ABC");
     EXPECT_NE(index.find("<h1>CLOVER link sessions of W1XYZ</h1>"), std::string::npos);
     EXPECT_FALSE(fs::exists(f.dir.at("site/a_2026-12-01.log.html"))) << "outside the period";
     EXPECT_TRUE(fs::exists(f.dir.at("site/copy.log.html")));

@@ -483,35 +483,43 @@ const std::string site_probe = R"(<script>
       function (r) { return !r.hidden; }).map(function (r) { return r.cells[c].textContent; }).join(",");
   }
   var heads = document.getElementById("sessions").tHead.rows[0].cells;
-  heads[8].click();
-  body.setAttribute("data-up", column(8));
-  heads[8].click();
-  body.setAttribute("data-down", column(8));
-  var far = document.getElementById("far-filter");
-  far.value = "K9ZZZ";
-  far.dispatchEvent(new Event("change"));
-  body.setAttribute("data-far", column(5));
-  far.value = "";
-  var since = document.getElementById("since-filter");
-  since.value = "2026-12-02";
-  since.dispatchEvent(new Event("change"));
-  body.setAttribute("data-since", column(0));
-  var first = charts[0], x = first.data[0], opened = [];
-  // uPlot draws the changes a moment later: each step waits for the one before.
+  heads[3].click();
+  body.setAttribute("data-up", column(3));
+  heads[3].click();
+  body.setAttribute("data-down", column(3));
+  var first, x, opened = [];
+  // uPlot draws the changes a moment later: each step waits for the one before; a choice of
+  // far station draws the charts anew.
   var steps = [
-    function () { first.setScale("x", { min: x[1], max: x[2] }); },
+    function () {
+      var far = document.getElementById("far-filter");
+      far.value = "K9ZZZ";
+      far.dispatchEvent(new Event("change"));
+      body.setAttribute("data-far", column(1));
+      far.value = "";
+      far.dispatchEvent(new Event("change"));
+      var since = document.getElementById("since-filter");
+      since.value = "2026-12-02";
+      since.dispatchEvent(new Event("change"));
+      body.setAttribute("data-since", column(0));
+    },
+    function () {
+      first = charts[0];
+      x = first.data[0];
+      first.setScale("x", { min: x[1], max: x[2] });
+    },
     function () {
       body.setAttribute("data-zoomed", charts.map(function (u) { return u.scales.x.min + "-" + u.scales.x.max; }).join(" "));
       body.setAttribute("data-wanted", charts.map(function () { return x[1] + "-" + x[2]; }).join(" "));
       site.resetZoom();
     },
     function () {
-      // The SNR chart's point of the second session's far end.
+      // The SNR chart's point of the second session's MY end (SNR is the third quantity).
       site.open = function (href) { opened.push(href); };
-      var u = charts[2], s = site.sessions[1], k = 2 * s[2] + 1, r = u.data[0].indexOf(s[0]);
+      var u = charts[1], s = site.sessions[1];
       var rect = u.over.getBoundingClientRect();
       u.over.dispatchEvent(new MouseEvent("click", { bubbles: true,
-        clientX: rect.left + u.valToPos(s[0], "x"), clientY: rect.top + u.valToPos(u.data[1 + k][r], "y") }));
+        clientX: rect.left + u.valToPos(s[0], "x"), clientY: rect.top + u.valToPos(s[3 + 4 * 2], "y") }));
       body.setAttribute("data-opened", opened.join(" "));
       body.setAttribute("data-links", Array.prototype.map.call(
         document.querySelectorAll("#sessions a"), function (a) { return a.getAttribute("href"); }).join(" "));

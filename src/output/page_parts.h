@@ -25,6 +25,14 @@ const char* axis_unit(const quantity_info& q);
 // Writes a quantity's "title" and "unit" members for a page's script data.
 void write_quantity_names(text_sink& out, const quantity_info& q);
 
+// Writes the run's date, stamped as the summary writes it ("05.01.27 01:09:33"), as the pages
+// print every date: ISO 8601 to the minute ("2027-01-05 01:09"); any other text as it is.
+void put_page_date(text_sink& out, std::string_view summary_date);
+
+// Writes a page's file name as a relative URL: every byte but letters, digits and - . _ ~ as
+// %XX, so that no name can be read as a scheme, a query or a fragment.
+void write_page_href(text_sink& out, std::string_view page_name);
+
 // Writes n (0 to 99) as two digits.
 void put_two_digits(text_sink& out, std::int64_t n);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/link_stations.h"
 #include "input/session_date.h"
@@ -35,6 +36,19 @@ struct session_record {
 // A session page's file name in the site's folder: the log's own name, "-N" for page N of that
 // own name (the Nth, or the next whose name is free), and ".html".
 std::string site_page_name(std::string_view log, std::uint32_t page);
+
+// Where a session stands in the site's time order: its date's first second (from 1970, no
+// zone) plus its first report's time of day. Undated sessions come after every dated one.
+struct session_start {
+    bool dated;
+    std::int64_t seconds;
+};
+session_start start_of_session(const session_record& record);
+
+// The records listed on the index (shown, not passed over), oldest first by start_of_session,
+// in argument order among equals.
+std::vector<std::size_t> sessions_in_time_order(const session_record* sessions, const bool* shown,
+                                                std::size_t count);
 
 struct site_index_inputs {
     const char* const* logs;         // as given, one per record
