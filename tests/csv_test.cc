@@ -6,83 +6,22 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "run_helpers.h"
+#include "table_rows.h"
 
 namespace linkstat_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-using row = std::vector<std::string>;
-
-constexpr std::size_t column_count = 34;
-constexpr std::size_t status_column = 30;
-constexpr std::size_t days_column = 31;
-constexpr std::size_t date_column = 32;
-constexpr std::size_t date_source_column = 33;
-
-// An RFC 4180 reader, strict: quotes only around a whole field, every line ended by CR LF.
-std::vector<row> read_csv(const std::string& text) {
-    std::vector<row> rows;
-    row fields;
-    std::string field;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '"') {
-            for (++i;; ++i) {
-                if (i >= text.size()) {
-                    ADD_FAILURE() << "unclosed quote";
-                    return rows;
-                }
-                if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else if (text[i] == '"') {
-                    ++i;
-                    break;
-                } else {
-                    field += text[i];
-                }
-            }
-        }
-        for (; i < text.size() && text[i] != ',' && text[i] != '\r'; ++i) {
-            EXPECT_NE(text[i], '"') << "a quote inside an unquoted field";
-            EXPECT_NE(text[i], '\n') << "a LF without CR";
-            field += text[i];
-        }
-        fields.push_back(field);
-        field.clear();
-        if (i < text.size() && text[i] == ',') {
-            ++i;
-            continue;
-        }
-        EXPECT_EQ(text.compare(i, 2, "\r\n"), 0) << "a line that does not end in CR LF";
-        i += 2;
-        rows.push_back(fields);
-        fields.clear();
-    }
-    return rows;
-}
-
-// The rows after the header, every one as wide as the header.
-std::vector<row> table_rows(const std::string& text) {
-    std::vector<row> rows = read_csv(text);
-    EXPECT_FALSE(rows.empty());
-    if (rows.empty()) return rows;
-    EXPECT_EQ(rows[0].size(), column_count);
-    EXPECT_EQ(rows[0][0], "log");
-    for (const row& r : rows)
-        EXPECT_EQ(r.size(), column_count);
-    rows.erase(rows.begin());
-    return rows;
-}
+using row = table_row;
 
 // Every number the summary prints, in its order: tokens that are numbers once a trailing comma
 // or percent sign is off.
@@ -98,41 +37,30 @@ std::vector<std::string> summary_numbers(const std::string& console) {
     return numbers;
 }
 
-// The summary's numbers in the order of the table's columns, for the end's row: reports, then
-// the means and deviations, "XX" count, maxima, modulation counts (the times come from
-// elsewhere).
-row numbers_as_columns(const std::vector<std::string>& s, int end) {
-    row columns = {s[end]};
-    for (int q = 0; q < 7; ++q) {
-        columns.push_back(s[2 + 4 * q + 2 * end]);
-        columns.push_back(s[3 + 4 * q + 2 * end]);
+// The summary's numbers as the table's columns of the end's row name them: reports, the means
+// and deviations, "XX" count, maxima, modulation counts (the times come from elsewhere).
+std::vector<std::pair<std::string, std::string>> summary_columns(const std::vector<std::string>& s,
+                                                                 int end) {
+    std::vector<std::pair<std::string, std::string>> columns = {{"reports", s[end]}};
+    for (std::size_t q = 0; q < quantity_columns.size(); ++q) {
+        columns.push_back({quantity_columns[q] + "_mean", s[2 + 4 * q + 2 * end]});
+        columns.push_back({quantity_columns[q] + "_sd", s[3 + 4 * q + 2 * end]});
     }
-    columns.push_back(s[30 + end]);
-    columns.push_back(s[32 + 2 * end]);
-    columns.push_back(s[33 + 2 * end]);
+    columns.push_back({"ecc_exceeded", s[30 + end]});
+    columns.push_back({"max_tput", s[32 + 2 * end]});
+    columns.push_back({"max_snr", s[33 + 2 * end]});
+    const char* modulations[] = {"BPSM", "QPSM", "8PSM", "8P2A", "16P4A", "16PSM"};
     for (int m = 0; m < 6; ++m)
-        columns.push_back(s[36 + 6 * end + m]);
-    return columns;
-}
-
-// The same columns of a table row.
-row counted_columns(const row& r) {
-    row columns = {r[3]};
-    columns.insert(columns.end(), r.begin() + 7, r.begin() + status_column);
+        columns.push_back({modulations[m], s[36 + 6 * end + m]});
     return columns;
 }
 
 // A file's row as standard input's: its name "-" and no date.
 row as_standard_input(row r) {
-    r[0] = "-";
-    r[date_column].clear();
-    r[date_source_column].clear();
+    r["log"] = "-";
+    r["date"].clear();
+    r["date_source"].clear();
     return r;
-}
-
-// A log of reports from both ends, shaped by `shift`.
-std::string small_log(int reports, int shift) {
-    return "# link log\r\n" + numbered_reports(reports, shift);
 }
 
 TEST(CsvTable, RowsCarryTheSummariesNumbers) {
@@ -184,16 +112,17 @@ TEST(CsvTable, RowsCarryTheSummariesNumbers) {
         ASSERT_EQ(numbers.size(), 48u) << summary.out;
         for (int end = 0; end < 2; ++end) {
             const row& r = rows[2 * i + end];
-            EXPECT_EQ(r[0], logs[i].name);
-            EXPECT_EQ(r[1], end == 0 ? "MY" : "HS");
-            EXPECT_NE(summary.out.find("Number of reports on " + r[2] + " = " + r[3]),
+            EXPECT_EQ(r["log"], logs[i].name);
+            EXPECT_EQ(r["end"], end == 0 ? "MY" : "HS");
+            EXPECT_NE(summary.out.find("Number of reports on " + r["call"] + " = " + r["reports"]),
                       std::string::npos);
-            EXPECT_EQ(counted_columns(r), numbers_as_columns(numbers, end));
-            EXPECT_EQ(r[4], logs[i].first[end]);
-            EXPECT_EQ(r[5], logs[i].last[end]);
-            EXPECT_EQ(r[6], logs[i].duration[end]);
-            EXPECT_EQ(r[status_column], "ok");
-            EXPECT_EQ(r[days_column], logs[i].days[end]);
+            for (const auto& [column, number] : summary_columns(numbers, end))
+                EXPECT_EQ(r[column], number) << column;
+            EXPECT_EQ(r["first"], logs[i].first[end]);
+            EXPECT_EQ(r["last"], logs[i].last[end]);
+            EXPECT_EQ(r["duration_s"], logs[i].duration[end]);
+            EXPECT_EQ(r["status"], "ok");
+            EXPECT_EQ(r["days"], logs[i].days[end]);
         }
     }
 }
@@ -223,7 +152,7 @@ TEST(CsvTable, NamesWithCommasQuotesAndLineEndsAndCallsWithQuotesAreQuoted) {
     std::vector<row> rows = table_rows(run.out);
     ASSERT_EQ(rows.size(), 2 * (names.size() + 1));
     for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(rows[2 * (i + 1)][0], names[i]);
+        EXPECT_EQ(rows[2 * (i + 1)]["log"], names[i]);
 
     // A call is a word of the log, which a comma or a CR would end; a quote it can hold.
     write_file(dir.at("calls.log"),
@@ -234,8 +163,8 @@ TEST(CsvTable, NamesWithCommasQuotesAndLineEndsAndCallsWithQuotesAreQuoted) {
     EXPECT_NE(run.out.find("\r\ncalls.log,HS,\"W1\"\"XY\"\"\",20,"), std::string::npos) << run.out;
     rows = table_rows(run.out);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][2], "\"DL1\"A");
-    EXPECT_EQ(rows[1][2], "W1\"XY\"");
+    EXPECT_EQ(rows[0]["call"], "\"DL1\"A");
+    EXPECT_EQ(rows[1]["call"], "W1\"XY\"");
 }
 
 // A name or call that begins as a formula is shown as text; standard input's "-" and every
@@ -271,18 +200,23 @@ TEST(CsvTable, CellsThatBeginAsFormulasGetAQuote) {
         SCOPED_TRACE(testing::PrintToString(cases[i].name));
         const row& my = rows[2 * i];
         const row& hs = rows[2 * i + 1];
-        EXPECT_EQ(my[0], "'" + cases[i].name);
-        EXPECT_EQ(hs[0], "'" + cases[i].name);
-        EXPECT_EQ(my[2], as_text(cases[i].my_call));
-        EXPECT_EQ(hs[2], as_text(cases[i].hs_call));
-        EXPECT_EQ(my[status_column], "ok");
+        EXPECT_EQ(my["log"], "'" + cases[i].name);
+        EXPECT_EQ(hs["log"], "'" + cases[i].name);
+        EXPECT_EQ(my["call"], as_text(cases[i].my_call));
+        EXPECT_EQ(hs["call"], as_text(cases[i].hs_call));
+        EXPECT_EQ(my["status"], "ok");
     }
     // Standard input keeps its name; its numbers are the first log's, minus signs and all.
     const row& input = rows[2 * cases.size()];
-    EXPECT_EQ(input[0], "-");
-    EXPECT_EQ(input[2], "'=1+1");
+    EXPECT_EQ(input["log"], "-");
+    EXPECT_EQ(input["call"], "'=1+1");
     EXPECT_EQ(input, as_standard_input(rows[0]));
 }
+
+// The columns of the log itself, of the end's call and of its times; the others are the end's
+// estimates and counts.
+const std::set<std::string> not_counts = {"log",        "end",    "call", "first", "last",
+                                          "duration_s", "status", "days", "date",  "date_source"};
 
 TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
     scratch_dir dir;
@@ -290,7 +224,6 @@ TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
     write_file(dir.at("few.log"), small_log(3, 0));
     write_file(dir.at("one.log"), small_log(1, 0));
     fs::create_directory(dir.at("folder"));
-    const std::string empties(28, ',');
     struct test_case {
         std::vector<std::string> logs;
         int status;
@@ -326,29 +259,33 @@ TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const row& r = rows[i];
             const std::string& status = c.statuses[i / 2];
-            EXPECT_EQ(r[0], c.logs[i / 2]);
-            EXPECT_EQ(r[status_column], status);
+            EXPECT_EQ(r["log"], c.logs[i / 2]);
+            EXPECT_EQ(r["status"], status);
             bool failed = status.starts_with("cannot");
             bool counted = status == "ok" || status == "not enough data";
             if (failed) {
-                EXPECT_EQ(r[2], "") << "call";
+                EXPECT_EQ(r["call"], "") << "call";
             }
-            EXPECT_EQ(r[3].empty(), failed) << "reports";
-            for (std::size_t column = 7; column < 21; ++column)
-                EXPECT_EQ(r[column].empty(), status != "ok") << "estimate " << column;
-            for (std::size_t column = 21; column < status_column; ++column)
-                EXPECT_EQ(r[column].empty(), !counted) << "count " << column;
+            EXPECT_EQ(r["reports"].empty(), failed) << "reports";
+            for (const std::string& column : r.columns()) {
+                bool estimate = column.ends_with("_mean") || column.ends_with("_sd");
+                if (estimate) {
+                    EXPECT_EQ(r[column].empty(), status != "ok") << column;
+                } else if (!not_counts.contains(column)) {
+                    EXPECT_EQ(r[column].empty(), !counted) << column;
+                }
+            }
         }
     }
     // With too few reports the counts are still those of the log.
     run_result few = run_linkstat(dir, "", {"--csv", "few.log", "one.log"});
     std::vector<row> rows = table_rows(few.out);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0][3], "2");
-    EXPECT_EQ(rows[1][3], "1");
-    EXPECT_EQ(rows[2][2], "DL1ABC");
-    EXPECT_EQ(rows[2][3], "0") << "one report names no far end, and counts nowhere";
-    EXPECT_EQ(rows[3][2], "");
+    EXPECT_EQ(rows[0]["reports"], "2");
+    EXPECT_EQ(rows[1]["reports"], "1");
+    EXPECT_EQ(rows[2]["call"], "DL1ABC");
+    EXPECT_EQ(rows[2]["reports"], "0") << "one report names no far end, and counts nowhere";
+    EXPECT_EQ(rows[3]["call"], "");
 }
 
 TEST(CsvTable, StandardInputIsALogAndIsReadOnce) {
@@ -363,8 +300,8 @@ TEST(CsvTable, StandardInputIsALogAndIsReadOnce) {
     for (int end = 0; end < 2; ++end) {
         EXPECT_EQ(input_rows[end], as_standard_input(file_rows[end]));
         // The second "-" finds the input at its end: a log without reports.
-        EXPECT_EQ(input_rows[2 + end][3], "0");
-        EXPECT_EQ(input_rows[2 + end][status_column], "not enough data");
+        EXPECT_EQ(input_rows[2 + end]["reports"], "0");
+        EXPECT_EQ(input_rows[2 + end]["status"], "not enough data");
     }
 }
 
@@ -420,7 +357,7 @@ TEST(CsvTable, APipeOnStandardInputIsReadToItsEnd) {
     ASSERT_EQ(piped_rows.size(), 2u);
     for (int end = 0; end < 2; ++end)
         EXPECT_EQ(piped_rows[end], as_standard_input(file_rows[end]));
-    EXPECT_EQ(piped_rows[0][3], "3000");
+    EXPECT_EQ(piped_rows[0]["reports"], "3000");
 }
 
 TEST(CsvTable, RowsKeepTheArgumentOrderForEveryWorkerCount) {
@@ -448,8 +385,8 @@ TEST(CsvTable, RowsKeepTheArgumentOrderForEveryWorkerCount) {
         std::vector<row> rows = table_rows(run.out);
         ASSERT_EQ(rows.size(), 2 * logs.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(rows[i][0], logs[i / 2]);
-            EXPECT_EQ(rows[i][1], i % 2 ? "HS" : "MY");
+            EXPECT_EQ(rows[i]["log"], logs[i / 2]);
+            EXPECT_EQ(rows[i]["end"], i % 2 ? "HS" : "MY");
         }
         if (first_out.empty()) first_out = run.out;
         EXPECT_EQ(run.out, first_out) << "the bytes differ from those of " << job_options[0];
@@ -527,38 +464,12 @@ TEST(CsvTable, MemoryGrowsWithTheWorkersNotWithTheLogs) {
 namespace linkstat_test {
 namespace {
 
-// The TZ of the runs started while it lives, put back after.
-class time_zone {
-  public:
-    explicit time_zone(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv("TZ", tz, 1);
-    }
-    ~time_zone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-    }
-
-  private:
-    bool had_;
-    std::string old_;
-};
-
-void touch(const fs::path& path, const std::string& when) {
-    std::string command = "TZ=UTC0 touch -d '" + when + "' " + shell_quote(path.string());
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 // The date and its source of each log's MY row.
 std::vector<std::string> dates_of(const std::string& table) {
     std::vector<std::string> dates;
     std::vector<row> rows = table_rows(table);
     for (std::size_t i = 0; i < rows.size(); i += 2)
-        dates.push_back(rows[i][date_column] + " " + rows[i][date_source_column]);
+        dates.push_back(rows[i]["date"] + " " + rows[i]["date_source"]);
     return dates;
 }
 
@@ -610,7 +521,7 @@ TEST(CsvTable, SinceAndUntilPickSessionsByTheirDate) {
     std::vector<row> rows = table_rows(run.out);
     std::vector<std::string> logs;
     for (std::size_t i = 0; i < rows.size(); i += 2)
-        logs.push_back(rows[i][0]);
+        logs.push_back(rows[i]["log"]);
     EXPECT_EQ(logs, (std::vector<std::string>{"b_2026-12-01.log", "c_2026-12-02.log",
                                               "gone_2026-01-01.log"}));
     run_result undated =
@@ -643,18 +554,18 @@ TEST(CsvTable, MyNamesTheMyEndInTheTableAndTheSingleRun) {
     std::vector<row> my_rows = table_rows(mine.out);
     ASSERT_EQ(plain_rows.size(), 4u);
     ASSERT_EQ(my_rows.size(), 2u);
-    EXPECT_EQ(plain_rows[2][2], "W1XYZ") << "without --my the first report names MY";
+    EXPECT_EQ(plain_rows[2]["call"], "W1XYZ") << "without --my the first report names MY";
     for (int end = 0; end < 2; ++end) {
         row expected = plain_rows[end];
-        expected[0] = "swapped.log";
+        expected["log"] = "swapped.log";
         EXPECT_EQ(my_rows[end], expected);
     }
     std::vector<row> absent_rows = table_rows(absent.out);
     ASSERT_EQ(absent_rows.size(), 2u);
-    EXPECT_EQ(absent_rows[0][2], "K0NONE");
-    EXPECT_EQ(absent_rows[0][3], "0");
-    EXPECT_EQ(absent_rows[1][2], "DL1ABC");
-    EXPECT_EQ(absent_rows[0][status_column], "not enough data");
+    EXPECT_EQ(absent_rows[0]["call"], "K0NONE");
+    EXPECT_EQ(absent_rows[0]["reports"], "0");
+    EXPECT_EQ(absent_rows[1]["call"], "DL1ABC");
+    EXPECT_EQ(absent_rows[0]["status"], "not enough data");
 
     // The single run's files of the swapped log with --my are those of the whole log without.
     scratch_dir whole, swapped;
@@ -671,340 +582,6 @@ TEST(CsvTable, MyNamesTheMyEndInTheTableAndTheSingleRun) {
     b_files.erase("LOG");
     EXPECT_EQ(a_files.size(), 10u);
     EXPECT_EQ(b_files, a_files);
-}
-
-}  // namespace
-}  // namespace linkstat_test
-
-namespace linkstat_test {
-namespace {
-
-// ---- The site of many logs ----
-
-using cells = std::vector<std::string>;
-
-std::string without_tags(std::string text) {
-    return std::regex_replace(text, std::regex("<[^>]*>"), "");
-}
-
-// The cells of every row of the index's table `id`, tags taken out, the row's head first.
-std::vector<cells> index_rows(const std::string& index, const std::string& id) {
-    std::vector<cells> found;
-    std::size_t at = index.find("id=\"" + id + "\"");
-    if (at == std::string::npos) return found;
-    std::string body = index.substr(at, index.find("</tbody>", at) - at);
-    body = body.substr(body.find("<tbody>"));
-    std::regex row_pattern("<tr[^>]*>([\\s\\S]*?)</tr>");
-    for (std::sregex_iterator r(body.begin(), body.end(), row_pattern), end; r != end; ++r) {
-        std::string inside = (*r)[1];
-        cells row_cells;
-        std::regex cell("<t[dh][^>]*>([\\s\\S]*?)(?=<t[dh]|$)");
-        for (std::sregex_iterator c(inside.begin(), inside.end(), cell); c != end; ++c)
-            row_cells.push_back(without_tags((*c)[1]));
-        found.push_back(row_cells);
-    }
-    return found;
-}
-
-// Reports of the far station K9ZZZ instead of W1XYZ.
-std::string other_far_station(const std::string& log) {
-    return replace_all(log, "W1XYZ ", "K9ZZZ ");
-}
-
-struct site_fixture {
-    scratch_dir dir;
-    std::vector<std::string> args;
-    std::map<std::string, std::string> bytes;  // of each log
-
-    void add(const std::string& name, const std::string& log) {
-        fs::create_directories(dir.at(name).parent_path());
-        write_file(dir.at(name), log);
-        bytes[name] = log;
-    }
-
-    site_fixture() {
-        add("a_2026-12-01.log", small_log(3000, 13 * 3600 + 1000));
-        add("b_2026-12-02.log", small_log(2000, 9 * 3600 + 500));
-        add("c_2026-12-04.log", other_far_station(small_log(2500, 20 * 3600 + 700)));
-        add("other/a_2026-12-01.log", other_far_station(small_log(1500, 23 * 3600)));
-        add("copy.log", bytes["b_2026-12-02.log"]);
-        args = {
-            "a_2026-12-01.log", "b_2026-12-02.log", "c_2026-12-04.log", "other/a_2026-12-01.log",
-            "a_2026-12-01.log", "copy.log",         "missing.log"};
-    }
-
-    run_result site(const std::vector<std::string>& more = {}) {
-        std::vector<std::string> all = {"--site", "site"};
-        all.insert(all.end(), more.begin(), more.end());
-        all.insert(all.end(), args.begin(), args.end());
-        return run_linkstat(dir, "", all);
-    }
-};
-
-TEST(Site, EveryNumberIsTheTablesAndEachStationPoolsItsReports) {
-    site_fixture f;
-    run_result run = f.site({"-j", "3"});
-    EXPECT_EQ(run.status, 1) << "one log is missing";
-    EXPECT_NE(run.err.find("Cannot open missing.log"), std::string::npos) << run.err;
-    std::string index = read_file(f.dir.at("site/index.html"));
-    std::vector<cells> rows = index_rows(index, "sessions");
-    // The second a_2026-12-01.log and copy.log are passed over, and named.
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_NE(index.find("Passed over, the same bytes as an earlier log: <span class=\"log\">"
-                         "a_2026-12-01.log</span> (as <span class=\"log\">a_2026-12-01.log</span>)"
-                         "; <span class=\"log\">copy.log</span> (as <span class=\"log\">"
-                         "b_2026-12-02.log</span>)."),
-              std::string::npos);
-    // Newest first, the undated last.
-    EXPECT_EQ(rows[4][0], "undated");
-    EXPECT_EQ(rows[4][15], "cannot open");
-    EXPECT_EQ(rows[4][16], "missing.log");
-
-    std::vector<std::string> csv_args = {"--csv", "a_2026-12-01.log", "b_2026-12-02.log",
-                                         "c_2026-12-04.log", "other/a_2026-12-01.log"};
-    std::vector<row> table = table_rows(run_linkstat(f.dir, "", csv_args).out);
-    ASSERT_EQ(table.size(), 8u);
-    const std::vector<std::string> pages = {"a_2026-12-01.log.html", "b_2026-12-02.log.html",
-                                            "c_2026-12-04.log.html", "a_2026-12-01.log-2.html"};
-    const std::size_t row_of[] = {3, 1, 0, 2};  // by session date and first report's time
-    for (std::size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(csv_args[i + 1]);
-        const cells& r = rows[row_of[i]];
-        const row& my = table[2 * i];
-        const row& hs = table[2 * i + 1];
-        EXPECT_EQ(r[0], my[date_column] + " " + std::min(my[4], hs[4]).substr(0, 5));
-        EXPECT_EQ(r[14], "file name");
-        EXPECT_EQ(r[1], hs[2]);
-        EXPECT_EQ(
-            (cells{r[9], r[10], r[3], r[4], r[5], r[6], r[7], r[8], r[11], r[12]}),
-            (cells{my[3], hs[3], my[11], hs[11], my[9], hs[9], my[17], hs[17], my[21], hs[21]}));
-        EXPECT_EQ(r[15], "ok");
-        EXPECT_NE(index.find("<a href=\"" + pages[i] + "\">"), std::string::npos);
-        // The page is the one --html writes of the log.
-        scratch_dir single;
-        write_file(single.at("LOG"), f.bytes[csv_args[i + 1]]);
-        ASSERT_EQ(run_linkstat(single, "", {"--html", "LOG"}).status, 0);
-        EXPECT_EQ(
-            undated(replace_all(read_file(f.dir.at("site/" + pages[i])), csv_args[i + 1], "LOG")),
-            undated(read_file(single.at("LOG.html"))));
-    }
-
-    // A far station's numbers are those of one log of all its sessions, one after another.
-    std::vector<cells> stations = index_rows(index, "stations");
-    ASSERT_EQ(stations.size(), 2u);
-    const std::vector<std::vector<std::string>> sessions_of = {
-        {"a_2026-12-01.log", "b_2026-12-02.log"}, {"c_2026-12-04.log", "other/a_2026-12-01.log"}};
-    for (std::size_t s = 0; s < 2; ++s) {
-        const cells& station = stations[s];
-        SCOPED_TRACE(station[0]);
-        std::string joined;
-        for (const std::string& name : sessions_of[s])
-            joined += f.bytes[name];
-        write_file(f.dir.at("joined.log"), joined);
-        std::vector<row> whole = table_rows(run_linkstat(f.dir, "", {"--csv", "joined.log"}).out);
-        ASSERT_EQ(whole.size(), 2u);
-        EXPECT_EQ(station[0], whole[1][2]);
-        EXPECT_EQ(station[1], "2");
-        EXPECT_EQ(station[2], whole[0][3]);
-        EXPECT_EQ(station[3], whole[1][3]);
-        for (int q = 0; q < 7; ++q)
-            for (int end = 0; end < 2; ++end)
-                for (int sd = 0; sd < 2; ++sd)
-                    EXPECT_EQ(station[5 + 4 * q + 2 * end + sd], whole[end][7 + 2 * q + sd])
-                        << q << " " << end << " " << sd;
-    }
-}
-
-// The mean of integers, to two decimals, rounded half away from zero.
-std::string two_decimals(long long sum, long long n) {
-    long long scaled = (std::llabs(sum) * 200 + n) / (2 * n);
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", sum < 0 && scaled > 0 ? "-" : "",
-                  scaled / 100, scaled % 100);
-    return text;
-}
-
-TEST(Site, EachHourCellPoolsTheReportsOfThatHour) {
-    site_fixture f;
-    f.site();
-    std::string index = read_file(f.dir.at("site/index.html"));
-    // Hours as logged, from the log lines themselves.
-    struct sums {
-        long long n = 0, snr = 0, tput = 0, xx = 0;
-    };
-    std::map<std::string, std::map<std::string, sums[24]>> by_station;  // far call, end
-    std::map<std::string, std::vector<std::string>> logs_of = {
-        {"W1XYZ", {"a_2026-12-01.log", "b_2026-12-02.log"}},
-        {"K9ZZZ", {"c_2026-12-04.log", "other/a_2026-12-01.log"}}};
-    for (const auto& [far, logs] : logs_of) {
-        for (const std::string& name : logs) {
-            std::istringstream lines(f.bytes[name]);
-            for (std::string line; std::getline(lines, line);) {
-                std::istringstream words(line);
-                std::vector<std::string> w;
-                for (std::string word; words >> word;)
-                    w.push_back(word);
-                if (w.size() != 10 || w[0].size() != 6) continue;
-                sums& s =
-                    by_station[far][w[1] == "DL1ABC" ? "MY" : "HS"][std::stoi(w[0].substr(0, 2))];
-                ++s.n;
-                s.snr += std::stoi(w[5]);
-                s.tput += std::stoi(w[4]);
-                s.xx += w[8] == "XX";
-            }
-        }
-    }
-    for (const auto& [far, ends] : by_station) {
-        SCOPED_TRACE(far);
-        std::size_t at = index.find("<h3 class=\"call\">" + far + "</h3>");
-        ASSERT_NE(at, std::string::npos);
-        std::string grid = index.substr(at, index.find("</table>", at) - at);
-        for (const char* end : {"MY", "HS"}) {
-            const sums* hours = ends.at(end);
-            std::string snr = "SNR (dB) " + std::string(end),
-                        tput = "Throughput (cps) " + std::string(end),
-                        xx = "XX (%) " + std::string(end);
-            for (const auto& [label, cell] :
-                 std::vector<std::pair<std::string, std::function<std::string(const sums&)>>>{
-                     {snr, [](const sums& s) { return two_decimals(s.snr, s.n); }},
-                     {tput, [](const sums& s) { return two_decimals(s.tput, s.n); }},
-                     {xx, [](const sums& s) {
-                          return std::to_string((200 * s.xx + s.n) / (2 * s.n));
-                      }}}) {
-                std::smatch m;
-                ASSERT_TRUE(std::regex_search(
-                    grid, m,
-                    std::regex("<th scope=\"row\">" +
-                               std::regex_replace(label, std::regex("[()%]"), "\\$&") +
-                               "([\\s\\S]*?)</tr>")))
-                    << label;
-                std::string row_text = m[1];
-                std::vector<std::string> shown, counts;
-                std::regex td("<td data-n=\"([0-9]+)\">([^<]*)");
-                for (std::sregex_iterator c(row_text.begin(), row_text.end(), td), e; c != e; ++c) {
-                    counts.push_back((*c)[1]);
-                    shown.push_back((*c)[2]);
-                }
-                ASSERT_EQ(shown.size(), 24u) << label;
-                for (int h = 0; h < 24; ++h) {
-                    EXPECT_EQ(counts[h], std::to_string(hours[h].n)) << label << " " << h;
-                    EXPECT_EQ(shown[h], hours[h].n ? cell(hours[h]) : "") << label << " " << h;
-                }
-            }
-        }
-    }
-}
-
-TEST(Site, ARerunGivesTheSameBytesAndAFailedRunLeavesTheEarlierSite) {
-    site_fixture f;
-    fs::create_directory(f.dir.at("site"));
-    write_file(f.dir.at("site/notes.txt"), "mine");
-    run_result first = f.site();
-    std::map<std::string, std::string> before = files_in(f.dir.at("site"));
-    EXPECT_EQ(before.size(), 6u) << "four pages, the index and the notes";
-    EXPECT_EQ(before["notes.txt"], "mine");
-    run_result again = f.site({"-j", "1"});
-    EXPECT_EQ(again.status, first.status);
-    std::map<std::string, std::string> after = files_in(f.dir.at("site"));
-    ASSERT_EQ(after.size(), before.size());
-    for (auto& [name, bytes] : after) {
-        SCOPED_TRACE(name);
-        // The run's date, on the index and on each page.
-        std::regex date("[0-9]{2}\\.[0-9]{2}\\.[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
-        EXPECT_EQ(std::regex_replace(bytes, date, "D"),
-                  std::regex_replace(before[name], date, "D"));
-    }
-    // Writes that fail (a file size limit of 16 KiB) replace no page and no index.
-    write_file(f.dir.at("limit.sh"), "#!/bin/sh\nulimit -f 32\nexec \"$@\"\n");
-    fs::permissions(f.dir.at("limit.sh"), fs::perms::owner_all);
-    run_result failed =
-        run_linkstat(f.dir, "", {"--site", "site", "a_2026-12-01.log", "c_2026-12-04.log"},
-                     f.dir.at("limit.sh").string());
-    EXPECT_EQ(failed.status, 1);
-    EXPECT_NE(failed.err.find("Cannot write site/"), std::string::npos) << failed.err;
-    EXPECT_EQ(files_in(f.dir.at("site")), after);
-}
-
-TEST(Site, APageNameIsALinkThatNoNameCanTurnIntoAnotherAddress) {
-    scratch_dir dir;
-    const std::string log = small_log(40, 0);
-    struct test_case {
-        std::string name, page, href;
-    };
-    const std::vector<test_case> cases = {
-        {"a #1?.log", "a #1?.log.html", "a%20%231%3F.log.html"},
-        {"javascript:alert(1)", "javascript:alert(1).html", "javascript%3Aalert%281%29.html"},
-        {"100%.log", "100%.log.html", "100%25.log.html"},
-        {"\"><b>.log", "\"><b>.log.html", "%22%3E%3Cb%3E.log.html"},
-    };
-    std::vector<std::string> args = {"--site", "site"};
-    for (const test_case& c : cases) {
-        write_file(dir.at(c.name), log + c.name);  // bytes of their own: none is passed over
-        args.push_back(c.name);
-    }
-    run_result run = run_linkstat(dir, "", args);
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::string index = read_file(dir.at("site/index.html"));
-    for (const test_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_TRUE(fs::exists(dir.at("site/" + c.page)));
-        EXPECT_NE(index.find("<a href=\"" + c.href + "\">"), std::string::npos);
-    }
-}
-
-// A numbered page's name may be another log's own ("x-2.html" for the second "x" and for "x-2"),
-// and names that differ only in letter case are one file where the folder ignores case: each
-// log still gets a page of its own, and the index links each to its own page.
-TEST(Site, EveryLogGetsAPageOfItsOwnWhateverTheNamesAround) {
-    struct test_case {
-        std::vector<std::string> logs, pages;
-    };
-    const std::vector<test_case> cases = {
-        {{"a/x", "b/x", "x-2"}, {"x.html", "x-2.html", "x-2-2.html"}},
-        {{"x-2", "a/x", "b/x"}, {"x-2.html", "x.html", "x-3.html"}},
-        {{"LOG", "log"}, {"LOG.html", "log-2.html"}},
-    };
-    for (const test_case& c : cases) {
-        SCOPED_TRACE(c.logs.front() + " first");
-        scratch_dir dir;
-        std::vector<std::string> args = {"--site", "site"};
-        for (const std::string& name : c.logs) {
-            fs::create_directories(dir.at(name).parent_path());
-            write_file(dir.at(name), small_log(40, 0) + name);  // none is passed over
-            args.push_back(name);
-        }
-        run_result run = run_linkstat(dir, "", args);
-        ASSERT_EQ(run.status, 0) << run.err;
-        std::string index = read_file(dir.at("site/index.html"));
-        for (std::size_t i = 0; i < c.logs.size(); ++i) {
-            SCOPED_TRACE(c.logs[i]);
-            EXPECT_NE(read_file(dir.at("site/" + c.pages[i])).find(c.logs[i]), std::string::npos);
-            EXPECT_NE(index.find("<a href=\"" + c.pages[i] + "\">"), std::string::npos);
-        }
-    }
-}
-
-TEST(Site, MyPeriodAndTheDateRuleHoldAsInTheTable) {
-    site_fixture f;
-    touch(f.dir.at("copy.log"), "2026-12-03 12:00:00");
-    f.args = {"a_2026-12-01.log", "b_2026-12-02.log", "c_2026-12-04.log", "copy.log"};
-    f.bytes["copy.log"] += "\r\n";  // no longer the same bytes as b
-    write_file(f.dir.at("copy.log"), f.bytes["copy.log"]);
-    touch(f.dir.at("copy.log"), "2026-12-03 12:00:00");
-    time_zone zone("UTC0");
-    run_result run = f.site({"--since", "2026-12-02", "--until", "2026-12-03", "--my", "W1XYZ"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::string index = read_file(f.dir.at("site/index.html"));
-    std::vector<cells> rows = index_rows(index, "sessions");
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][0].substr(0, 10), "2026-12-03");
-    EXPECT_EQ(rows[1][0].substr(0, 10), "2026-12-02");
-    EXPECT_EQ(rows[0][14], "modification time");
-    // With --my, the far end of each session is the other call.
-    EXPECT_EQ(rows[1][1], "DL1ABC");
-    EXPECT_NE(index.find("<h1>CLOVER link sessions of W1XYZ</h1>"), std::string::npos);
-    EXPECT_FALSE(fs::exists(f.dir.at("site/a_2026-12-01.log.html"))) << "outside the period";
-    EXPECT_TRUE(fs::exists(f.dir.at("site/copy.log.html")));
 }
 
 }  // namespace

@@ -24,13 +24,13 @@ void finish_summary(const finished_run& run, text_sink& out, int) {
 }
 
 void finish_plot_script(const finished_run& run, text_sink& out, int script) {
-    plot_inputs inputs{run.fname0, run.stations, run.estimates, run.data_files};
+    plot_inputs inputs{run.log_name, run.stations, run.estimates, run.data_files};
     write_plot_script(out, script, inputs);
 }
 
 // The page with what the run has: no estimates when the data are too few.
 void finish_page(const finished_run& run, text_sink& out, int) {
-    page_inputs inputs{run.fname0,
+    page_inputs inputs{run.log_name,
                        run.stations,
                        run.summary_date,
                        run.totals,
@@ -71,19 +71,19 @@ static_assert([] {
     return true;
 }());
 
-std::string base_name(std::string_view fname0) {
-    std::size_t own = directory_length(fname0);
-    std::string_view file = fname0.substr(own);
+std::string base_name(std::string_view log_name) {
+    std::size_t own = directory_length(log_name);
+    std::string_view file = log_name.substr(own);
     std::string_view stem = file.substr(0, file.rfind('.'));  // all of it when there is no dot
     // Eight characters would cut a long (dated) name to a prefix that a whole month shares.
     std::size_t kept = stem.size() > 8 ? stem.size() : 8;
-    return std::string(fname0.substr(0, own)) + std::string(file.substr(0, kept));
+    return std::string(log_name.substr(0, own)) + std::string(file.substr(0, kept));
 }
 
-std::string output_file_name(int index, std::string_view fname0) {
+std::string output_file_name(int index, std::string_view log_name) {
     const output_row& row = output_table[index];
     if (!row.extension) return plot_script_name(row.script);
-    return base_name(fname0) + row.extension;
+    return base_name(log_name) + row.extension;
 }
 
 std::FILE* open_output_file(staged_output& slot, const std::string& name) {

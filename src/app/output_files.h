@@ -27,7 +27,7 @@ enum output_index { summary_output, my_data_output, his_data_output, first_plot_
 // What the outputs' finishing writers read once both passes are done.
 struct finished_run {
     text_sink* console;
-    std::string_view fname0;  // the log's name as typed
+    std::string_view log_name;  // the log's name as typed
     const link_stations* stations;
     const link_totals* totals;        // both ends
     const link_estimates* estimates;  // both ends; valid only when `enough`
@@ -56,10 +56,10 @@ extern const output_row output_table[output_file_count];
 // The base name: the log's directory as typed (up to its last separator), then the log's own file
 // name up to its last dot when that part is longer than eight characters, else the first eight
 // characters of the own name (dot and all).
-std::string base_name(std::string_view fname0);
+std::string base_name(std::string_view log_name);
 
-// The name of output `index` for a log typed as `fname0`.
-std::string output_file_name(int index, std::string_view fname0);
+// The name of output `index` for a log typed as `log_name`.
+std::string output_file_name(int index, std::string_view log_name);
 
 // Output `name` opened for writing through `slot`, or null with nothing changed (see
 // stage_file). Never waits.

@@ -7,28 +7,24 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
 #include <thread>
 
-#include "app/block_pass.h"
 #include "app/failure_messages.h"
 #include "app/log_guard.h"
 #include "app/name_prompt.h"
 #include "app/output_files.h"
 #include "app/reason_line.h"
-#include "app/record_pass.h"
+#include "app/session_reader.h"
 #include "app/staged_output.h"
-#include "input/line_reader.h"
 #include "input/station_discovery.h"
 #include "output/data_files.h"
 #include "output/report_series.h"
 #include "output/summary.h"
+#include "output/summary_date.h"
 #include "output/text_sink.h"
-#include "stats/link_estimates.h"
-#include "stats/link_totals.h"
 
 namespace linkstat {
 namespace {
@@ -41,19 +37,15 @@ struct run_state {
     const options* opts;  // what the command line asked for; the run reads it there
     int name_error = 0;   // the errno of a failed read of the typed name
     text_sink console;
-    std::string fname0;
-    std::FILE* input = nullptr;
-    status_reader reader;
+    std::string log_name;  // the log's name as typed or given, its outputs' names made from it
+    session_reading session;
+    log_table_facts facts;
     std::string output_names[output_file_count];
     text_sink outputs[output_file_count];
     staged_output staged[output_file_count];
     int outputs_open = 0;
-    bool all_open = false;  // every output of the run was opened
-    char s[80];             // the summary date
-    link_stations stations;
-    link_totals totals[link_end_count];
-    link_estimates estimates[link_end_count];
-    data_file data_files[link_end_count];
+    bool all_open = false;                    // every output of the run was opened
+    char summary_date[80];                    // the run's date, stamped once for every output
     std::unique_ptr<report_series[]> series;  // both ends, with the page only
 };
 
@@ -159,31 +151,28 @@ int finish_run(run_state& run, int status) {
         status = 1;
     }
     release_interrupts();
-    if (run.input) std::fclose(run.input);
+    close_session_log(run.session);
     return status;
 }
 
 // The console message first, so that the reason follows it on a shared terminal.
 void refuse_log(run_state& run, const read_failure& why) {
-    say(run, failure_message(failure::cannot_open_log, run.fname0));
+    say(run, failure_message(failure::cannot_open_log, run.log_name));
     sink_flush(run.console);
-    write_read_reason(run.errors, run.fname0, why);
+    write_read_reason(run.errors, run.log_name, why);
 }
 
 bool open_log(run_state& run) {
-    run.input = open_regular_log(run.fname0);
-    if (!run.input) {
-        refuse_log(run, why_log_unopened());
-        return false;
-    }
-    open_status_reader(run.reader, run.input);
-    return true;
+    read_failure why{};
+    if (open_session_log(run.session, run.log_name, why)) return true;
+    refuse_log(run, why);
+    return false;
 }
 
 bool open_outputs(run_state& run) {
     for (int i = 0; i < output_file_count; ++i)
-        run.output_names[i] = output_file_name(i, run.fname0);
-    log_clash clash = output_that_is_log(run.input, run.fname0, run.opts->optional_outputs);
+        run.output_names[i] = output_file_name(i, run.log_name);
+    log_clash clash = output_that_is_log(run.session.log, run.log_name, run.opts->optional_outputs);
     if (clash.output >= 0 && clash.rule) {
         say(run, output_open_message(clash.output));
         sink_flush(run.console);
@@ -192,7 +181,7 @@ bool open_outputs(run_state& run) {
     }
     if (clash.output >= 0) {
         say(run,
-            failure_message(failure::log_is_output, run.fname0, run.output_names[clash.output]));
+            failure_message(failure::log_is_output, run.log_name, run.output_names[clash.output]));
         return false;
     }
     // One hold for every output's staging: the signal mask is changed once, not per temporary.
@@ -215,67 +204,55 @@ bool open_outputs(run_state& run) {
 // A read error, a failed rewind or a log cut or rewritten while it was read would pass for the
 // end of the log and give a wrong summary.
 bool log_read_well(run_state& run) {
-    const line_source& source = run.reader.source;
+    const line_source& source = run.session.reader.source;
     if (!source.failed) return true;
-    write_failure(run.errors, failure::cannot_read_log, run.fname0);
-    write_read_reason(run.errors, run.fname0, source.why);
+    report_unread_log(run.errors, run.log_name, source.why);
     return false;
 }
 
-// The pass in turn on one thread, or in blocks; a failed read marks the run's reader failed.
-void route_all_reports(run_state& run) {
-    // The size noted when the log was opened: every block reads up to it and no further.
-    long long noted = run.reader.source.size_at_open;
-    std::uint64_t size = noted > 0 ? static_cast<std::uint64_t>(noted) : 0;
-    record_pass_plan plan = plan_record_pass(run.opts->jobs, size);
-    if (plan.workers > 1) {
-        read_failure why{};
-        if (!run_block_pass(plan, fileno(run.input), size, run.stations, run.totals, run.data_files,
-                            run.series.get(), why))
-            fail_source(run.reader.source, why);
-        return;
-    }
-    run_record_pass(run.reader, run.stations, run.totals, run.data_files, run.series.get());
-}
-
 // A name from the command line is used whole; only the dialogue prompts.
-typed_name take_log_name(run_state& run, std::FILE* name_input, const char* log_name) {
-    if (log_name) return take_given_name(log_name, run.fname0);
+typed_name take_log_name(run_state& run, std::FILE* name_input, const char* given) {
+    if (given) return take_given_name(given, run.log_name);
     say(run, "Enter name of CLOVER input file: ");
     sink_flush(run.console);
-    typed_name typed = read_log_name(name_input, run.fname0);
+    typed_name typed = read_log_name(name_input, run.log_name);
     run.name_error = std::ferror(name_input) ? errno : 0;
     return typed;
 }
 
+// The two passes between the outputs' headers and their ends: find the ends, then route every
+// report from the top into the sums and the data files.
 int run_passes(run_state& run) {
+    session_reading& session = run.session;
+    if (run.opts->optional_outputs & page_output_bit)
+        run.series = std::make_unique<report_series[]>(link_end_count);
+    begin_session(session, starting_stations(run.opts->my_call), {run.series.get(), nullptr});
     for (int end = MY; end < link_end_count; ++end) {
         int output = my_data_output + end;
-        run.data_files[end] = {run.output_names[output], &run.outputs[output], {}};
+        session.ends[end] = {run.output_names[output], &run.outputs[output], {}};
     }
-    for (link_totals& totals : run.totals)
-        reset_link_totals(totals);
-    run.stations = starting_stations(run.opts->my_call);
-    if (run.opts->optional_outputs & page_output_bit) {
-        run.series = std::make_unique<report_series[]>(link_end_count);
-        for (int end = MY; end < link_end_count; ++end)
-            reset_report_series(run.series[end]);
-    }
-    stamp_summary_date(run.s, sizeof run.s);
+    const char* date = run.summary_date;
+    stamp_summary_date(run.summary_date, sizeof run.summary_date);
 
-    discover_link_stations(run.reader, run.stations);
-    rewind_status_reader(run.reader);
+    find_link_ends(session);
+    if (!log_read_well(run)) return 1;
+    write_summary_header(run.console, run.outputs[summary_output], run.log_name, session.stations,
+                         date);
+    write_data_headers(session.ends, session.stations, run.log_name, date);
+    if (both_stations_found(session.stations)) read_every_report(session, run.opts->jobs);
+    log_table_facts& facts = run.facts;
+    settle_session(session, facts);
     if (!log_read_well(run)) return 1;
 
-    write_summary_header(run.console, run.outputs[summary_output], run.fname0, run.stations, run.s);
-    write_data_headers(run.data_files, run.stations, run.fname0, run.s);
-    if (both_stations_found(run.stations)) route_all_reports(run);
-    check_log_unchanged(run.reader.source);
-    if (!log_read_well(run)) return 1;
-
-    bool enough = estimate_links(run.totals, run.estimates);
-    finished_run done{&run.console,   run.fname0, &run.stations, run.totals,      run.estimates,
-                      run.data_files, enough,     run.s,         run.series.get()};
+    finished_run done{&run.console,
+                      run.log_name,
+                      &facts.stations,
+                      facts.totals,
+                      facts.estimates,
+                      session.ends,
+                      facts.status == log_status::ok,
+                      date,
+                      run.series.get()};
     finish_outputs(done, run.outputs, run.opts->optional_outputs);
     return 0;
 }
@@ -307,15 +284,9 @@ void end_out_of_memory() {
     std::_Exit(1);
 }
 
-void stamp_summary_date(char* text, std::size_t size) {
-    std::time_t now = std::time(nullptr);
-    const std::tm* date = std::localtime(&now);
-    if (!date || std::strftime(text, size, "%d.%m.%y %H:%M:%S", date) == 0) text[0] = '\0';
-}
-
 int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
                  const options& opts) {
-    const char* log_name = opts.logs.empty() ? nullptr : opts.logs.front();
+    const char* given = opts.logs.empty() ? nullptr : opts.logs.front();
     // Close to a megabyte and a half of buffers, allocated once for the whole run and left
     // unfilled: zeroing them cost more than a small log's whole reading.
     std::unique_ptr<run_state> run(new run_state);
@@ -323,7 +294,7 @@ int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
     run->opts = &opts;
     open_sink(run->console, console, false);
 
-    switch (take_log_name(*run, name_input, log_name)) {
+    switch (take_log_name(*run, name_input, given)) {
         case typed_name::missing:
             say(*run, failure_message(failure::no_log_name));
             sink_flush(run->console);

@@ -1,7 +1,6 @@
 // The whole run of linkstat, from the prompt to the last closed file.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 
 #include "app/options.h"
@@ -13,10 +12,6 @@ namespace linkstat {
 // only when the whole run succeeded; a log in `opts.logs` is taken whole instead, with no
 // prompt. `errors` gets write and read failures. Returns the exit status: 0 for a normal end
 // and for too little data, 1 for any failure.
-// The run's date as the summary and the pages show it ("DD.MM.YY HH:MM:SS", local time), or
-// empty text; `size` is at least 18.
-void stamp_summary_date(char* text, std::size_t size);
-
 int run_linkstat(std::FILE* name_input, std::FILE* console, std::FILE* errors,
                  const options& opts = {});
 

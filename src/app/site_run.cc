@@ -1,13 +1,10 @@
-// The site run. A worker reads its log as the table run does, with the chart series and hour
-// totals besides, and writes the session page into a staged temporary; the calling thread takes
-// the logs in argument order, keeps each one's fixed-size record, puts its page in place (or
-// drops it: a log passed over, outside the period, or unread), and writes the index last, so
-// that an index only ever links pages that are in place.
+// The site run. A worker reads its log through the session reader as the table run does, with
+// the chart series and hour totals besides, and writes the session page into a staged
+// temporary; the calling thread takes the logs in argument order, keeps each one's fixed-size
+// record, puts its page in place (or drops it: a log passed over, outside the period, or
+// unread), and writes the index last, so that an index only ever links pages that are in place.
 #include "app/site_run.h"
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,18 +12,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/csv_run.h"
 #include "app/failure_messages.h"
-#include "app/log_guard.h"
-#include "app/name_prompt.h"
 #include "app/reason_line.h"
-#include "app/run.h"
+#include "app/session_reader.h"
 #include "app/staged_output.h"
 #include "app/worker_pool.h"
-#include "input/line_reader.h"
 #include "input/station_discovery.h"
 #include "output/report_page.h"
 #include "output/site_index.h"
+#include "output/summary_date.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -35,8 +29,7 @@ namespace {
 
 // What a worker needs for one log, made once per worker.
 struct page_work {
-    status_reader reader;
-    log_table_facts facts;
+    session_reading reading;
     report_series series[link_end_count];
     hour_totals hours[link_end_count];
     text_sink page;
@@ -47,9 +40,7 @@ struct site_slot {
     staged_output page;
     bool page_staged;  // a temporary holds the whole page
     bool page_failed;  // staging or writing the page failed
-    bool has_mtime;
-    std::time_t mtime;
-    read_failure why;
+    named_session session;
 };
 
 struct site_run {
@@ -108,18 +99,18 @@ std::string page_path(const site_run& run, std::size_t item) {
     return run.folder + site_page_name(run.opts.logs[item], run.records[item].page);
 }
 
-void keep_record(session_record& record, const page_work& work, const status_reader& reader) {
-    const log_table_facts& facts = work.facts;
+// Of a log that could not be opened, only its status.
+void keep_record(session_record& record, const log_table_facts& facts, const page_work& work) {
     record.status = facts.status;
+    if (facts.status == log_status::cannot_open) return;
     record.stations = facts.stations;
     for (int end = MY; end < link_end_count; ++end) {
         record.totals[end] = facts.totals[end];
         record.times[end] = facts.times[end];
         record.hours[end] = work.hours[end];
     }
-    record.size =
-        reader.source.size_at_open > 0 ? static_cast<std::uint64_t>(reader.source.size_at_open) : 0;
-    record.digest = reader.source.digest;
+    record.size = facts.size;
+    record.digest = facts.digest;
 }
 
 void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
@@ -130,7 +121,7 @@ void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& wor
         return;
     }
     open_sink(work.page, file, false);
-    const log_table_facts& facts = work.facts;
+    const log_table_facts& facts = slot.session.facts;
     data_file ends[link_end_count] = {{{}, nullptr, facts.times[MY]},
                                       {{}, nullptr, facts.times[HS]}};
     page_inputs inputs{run.opts.logs[item],
@@ -147,55 +138,25 @@ void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& wor
         slot.page_failed = true;
 }
 
+// A page only for a log that was read whole; "-" is a file of that name here.
 void read_session(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
-    session_record& record = run.records[item];
-    slot.page_staged = slot.page_failed = slot.has_mtime = false;
-    slot.why = {0, nullptr};
-    std::FILE* log = open_named_log(run.opts.logs[item], slot.why, slot.has_mtime, slot.mtime);
-    if (!log) {
-        record.status = log_status::cannot_open;
-        return;
-    }
-    status_reader& reader = work.reader;
-    log_extras extras{work.series, work.hours};
-    read_log_facts(reader, log, run.start, work.facts, &extras);
-    slot.why = reader.source.why;
-    std::fclose(log);
-    keep_record(record, work, reader);
-    if (record.status != log_status::cannot_read) write_page(run, item, slot, work);
+    slot.page_staged = slot.page_failed = false;
+    read_named_session(work.reading, run.opts.logs[item], dash_name::file, run.start,
+                       {work.series, work.hours}, slot.session);
+    const log_table_facts& facts = slot.session.facts;
+    keep_record(run.records[item], facts, work);
+    if (!log_failed(facts.status)) write_page(run, item, slot, work);
 }
 
-// Whether two logs hold the same bytes, compared whole: digests only point at the candidates.
-bool same_bytes(const char* a, const char* b) {
-    std::string name_a, name_b;
-    if (take_given_name(a, name_a) != typed_name::found ||
-        take_given_name(b, name_b) != typed_name::found)
-        return false;
-    std::FILE* fa = open_regular_log(name_a);
-    std::FILE* fb = open_regular_log(name_b);
-    bool same = fa && fb;
-    // Only the calling thread compares, as it takes the sessions in order.
-    static char buffer_a[65536], buffer_b[65536];
-    while (same) {
-        std::size_t na = std::fread(buffer_a, 1, sizeof buffer_a, fa);
-        std::size_t nb = std::fread(buffer_b, 1, sizeof buffer_b, fb);
-        same = na == nb && std::memcmp(buffer_a, buffer_b, na) == 0 && !std::ferror(fa) &&
-               !std::ferror(fb);
-        if (na == 0) break;
-    }
-    if (fa) std::fclose(fa);
-    if (fb) std::fclose(fb);
-    return same;
-}
-
-// The earlier log of the same bytes as log `item`, or no_log.
+// The earlier log of the same bytes as log `item`, or no_log: digests only point at the
+// candidates, compared whole.
 std::uint32_t earlier_same(site_run& run, std::size_t item) {
     const session_record& record = run.records[item];
     auto [from, to] = run.by_digest.equal_range(record.digest);
     for (auto at = from; at != to; ++at) {
         const session_record& earlier = run.records[at->second];
         if (earlier.size == record.size &&
-            same_bytes(run.opts.logs[at->second], run.opts.logs[item]))
+            same_log_bytes(run.opts.logs[at->second], run.opts.logs[item]))
             return at->second;
     }
     return no_log;
@@ -225,12 +186,12 @@ void settle_page(site_run& run, std::size_t item, site_slot& slot, bool wanted) 
 
 bool take_session(site_run& run, std::size_t item, site_slot& slot) {
     session_record& record = run.records[item];
-    record.date =
-        date_session(run.opts.logs[item], slot.has_mtime, slot.mtime, days_crossed(record.times));
+    date_named_session(run.opts.logs[item], slot.session);
+    record.date = slot.session.facts.date;
     record.same_as = no_log;
     bool failed = log_failed(record.status);
     if (failed) {
-        report_failed_log(run.errors, run.opts.logs[item], record.status, slot.why);
+        report_failed_log(run.errors, run.opts.logs[item], record.status, slot.session.why);
         run.status = 1;
     } else {
         record.same_as = earlier_same(run, item);

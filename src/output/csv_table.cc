@@ -1,11 +1,10 @@
-// The table's columns are walked in one order by the header and by every row: the log, the
-// counts and times, the quantities' means and deviations, the other totals, the modulations.
+// The table's columns are one list, each a name and the writer of its value, that the header,
+// every row (CSV or JSON) and its empty fields walk in one order.
 #include "output/csv_table.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,23 +15,18 @@
 namespace linkstat {
 namespace {
 
-constexpr const char* head_columns[] = {"log",   "end",  "call",      "reports",
-                                        "first", "last", "duration_s"};
-constexpr const char* tail_columns[] = {"ecc_exceeded", "max_tput", "max_snr"};
-// After the status, so that scripts reading the older columns by position keep working: the
-// end's midnights, then the session's date.
-constexpr const char* after_status_columns[] = {"days", "date", "date_source"};
-
-// Writes the fields of one row, each after a comma but the first: a CSV line, or with `keys`
-// (the header's columns) a JSON object on a line of its own.
+// Writes the fields of one row, each after a comma but the first: a CSV line, or with `json` a
+// JSON object on a line of its own, each field after the key that `column` gave last.
 class row_writer {
   public:
-    explicit row_writer(text_sink& out, const std::vector<std::string>* keys = nullptr)
-        : out_(out), keys_(keys) {}
+    explicit row_writer(text_sink& out, bool json = false) : out_(out), json_(json) {}
+
+    // The key and its colon as JSON writes them.
+    void column(std::string_view json_key) { key_ = json_key; }
 
     void field(std::string_view text) {
         separate();
-        if (!keys_)
+        if (!json_)
             write_csv_field(out_, text);
         else if (text.empty())
             sink_write(out_, "null");
@@ -42,7 +36,7 @@ class row_writer {
 
     // Outside text, which a spreadsheet must not take for a formula; JSON is no spreadsheet.
     void text(std::string_view text) {
-        if (keys_) return field(text);
+        if (json_) return field(text);
         separate();
         write_csv_text_field(out_, text);
     }
@@ -55,7 +49,7 @@ class row_writer {
     // The summary's own digits, which never need quotes; in JSON without the summary's padding.
     void estimate(const quantity_info& q, double value, bool deviation) {
         separate();
-        if (!keys_) return write_estimate_value(out_, q, value, deviation);
+        if (!json_) return write_estimate_value(out_, q, value, deviation);
         char text[fixed_text_size];
         std::string_view digits(
             text, format_fixed(text, value, 0, deviation ? q.sd_decimals : q.mean_decimals));
@@ -65,24 +59,22 @@ class row_writer {
 
     void empty() { field({}); }
 
-    void end() { sink_write(out_, keys_ ? "}\n" : "\r\n"); }
+    void end() { sink_write(out_, json_ ? "}\n" : "\r\n"); }
 
   private:
     void separate() {
-        if (!keys_) {
+        if (!json_) {
             if (!first_) sink_write(out_, ",");
         } else {
             sink_write(out_, first_ ? "{" : ",");
-            write_json_string(out_, (*keys_)[column_]);
-            sink_write(out_, ":");
-            ++column_;
+            sink_write(out_, key_);
         }
         first_ = false;
     }
 
     text_sink& out_;
-    const std::vector<std::string>* keys_;
-    std::size_t column_ = 0;
+    bool json_;
+    std::string_view key_;
     bool first_ = true;
 };
 
@@ -113,12 +105,47 @@ void write_prefixed_field(text_sink& out, std::string_view prefix, std::string_v
     sink_write(out, "\"");
 }
 
+// What one row is written from: one end of a log.
+struct row_facts {
+    std::string_view log;
+    const log_table_facts& facts;
+    int end;
+
+    const link_totals& totals() const { return facts.totals[end]; }
+    const data_file_times& times() const { return facts.times[end]; }
+};
+
+// Writes one field: the value of the column at `index` of its group (0 for a column alone).
+using column_writer = void (*)(row_writer& row, const row_facts& in, int index);
+
+// Whether a column's value comes from reading the log, and so stays empty for one not read.
+enum class column_source { any_log, read_log };
+
+// A column, or a group of them named after another table's entries (the quantities, the
+// modulations): `count` columns, the one at `index` named `group_name(index)`.
+struct column_entry {
+    const char* name;
+    column_source source;
+    column_writer write;
+    int count = 1;
+    std::string (*group_name)(int index) = nullptr;
+};
+
 // "snr_mean" and the like, from the summary's name of the quantity.
 std::string estimate_column(const quantity_info& q, const char* suffix) {
     std::string name;
     for (const char* c = q.name; *c; ++c)
         name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     return name + suffix;
+}
+
+// Each quantity's mean, then its deviation.
+std::string estimate_name(int index) {
+    return estimate_column(quantities[index / 2], index % 2 ? "_sd" : "_mean");
+}
+
+std::string modulation_name(int index) {
+    return modulation_names[index];
 }
 
 // HH:MM:SS of a counted time of day; the digits may run past a clock's range as the log's did.
@@ -129,68 +156,128 @@ void clock_field(row_writer& row, int seconds) {
     row.field(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
-void times_fields(row_writer& row, const data_file_times& times) {
-    if (!times.any_counted) {
-        row.empty();
-        row.empty();
-        row.empty();
-        return;
-    }
-    clock_field(row, times.first);
-    clock_field(row, times.last);
-    row.integer(time_line_span(times));
+void log_field(row_writer& row, const row_facts& in, int) {
+    // Standard input's "-" is the table's own name for it, not outside text.
+    if (in.log == "-")
+        row.field(in.log);
+    else
+        row.text(in.log);
 }
 
-void estimates_fields(row_writer& row, const link_estimates* estimates) {
-    for (int q = 0; q < quantity_count; ++q) {
-        if (!estimates) {
-            row.empty();
-            row.empty();
-            continue;
-        }
-        row.estimate(quantities[q], estimates->avg[q], false);
-        row.estimate(quantities[q], estimates->sd[q], true);
-    }
+void end_field(row_writer& row, const row_facts& in, int) {
+    row.field(link_end_names[in.end]);
 }
 
-void counted_fields(row_writer& row, const log_table_facts& facts, int end) {
-    const link_totals& totals = facts.totals[end];
-    row.text({facts.stations.call[end].text, facts.stations.call[end].len});
-    row.integer(totals.no_lines);
-    times_fields(row, facts.times[end]);
-    estimates_fields(row, facts.status == log_status::ok ? &facts.estimates[end] : nullptr);
-    row.integer(totals.no_XX);
-    row.integer(totals.max_tput);
-    row.integer(totals.max_SNR);
-    for (int m = 0; m < modulation_count; ++m)
-        row.integer(totals.no_modulation[m]);
+void call_field(row_writer& row, const row_facts& in, int) {
+    const padded_field& call = in.facts.stations.call[in.end];
+    row.text({call.text, call.len});
 }
 
-// Every column after `end` but the status left empty.
-void empty_fields(row_writer& row) {
-    constexpr int after_end = std::size(head_columns) - 2 + 2 * quantity_count +
-                              std::size(tail_columns) + modulation_count;
-    for (int i = 0; i < after_end; ++i)
-        row.empty();
+// A count or maximum of the end's totals.
+template <auto member>
+void total_field(row_writer& row, const row_facts& in, int) {
+    row.integer(in.totals().*member);
 }
 
-// Empty where the times are: for an end without a counted time, or a log not read.
-void days_field(row_writer& row, bool counted, const data_file_times& times) {
-    if (counted && times.any_counted)
-        row.integer(end_days_crossed(times));
+// A column of the end's times: empty for an end without a counted time.
+template <void (*write)(row_writer& row, const data_file_times& times)>
+void timed_field(row_writer& row, const row_facts& in, int) {
+    if (in.times().any_counted)
+        write(row, in.times());
     else
         row.empty();
 }
 
-void date_fields(row_writer& row, const session_date& date) {
-    if (date.source == date_source::none) {
-        row.empty();
-        row.empty();
-        return;
-    }
+void first_time(row_writer& row, const data_file_times& times) {
+    clock_field(row, times.first);
+}
+
+void last_time(row_writer& row, const data_file_times& times) {
+    clock_field(row, times.last);
+}
+
+void time_span(row_writer& row, const data_file_times& times) {
+    row.integer(time_line_span(times));
+}
+
+void midnights(row_writer& row, const data_file_times& times) {
+    row.integer(end_days_crossed(times));
+}
+
+// Only an ok log has estimates.
+void estimate_field(row_writer& row, const row_facts& in, int index) {
+    if (in.facts.status != log_status::ok) return row.empty();
+    const link_estimates& e = in.facts.estimates[in.end];
+    int q = index / 2;
+    bool deviation = index % 2;
+    row.estimate(quantities[q], deviation ? e.sd[q] : e.avg[q], deviation);
+}
+
+void modulation_field(row_writer& row, const row_facts& in, int index) {
+    row.integer(in.totals().no_modulation[index]);
+}
+
+void status_field(row_writer& row, const row_facts& in, int) {
+    row.field(log_status_names[static_cast<int>(in.facts.status)]);
+}
+
+void date_field(row_writer& row, const row_facts& in, int) {
+    const session_date& date = in.facts.date;
+    if (date.source == date_source::none) return row.empty();
     char text[day_text_size];
     row.field(std::string_view(text, static_cast<std::size_t>(format_day(date.day, text))));
+}
+
+void date_source_field(row_writer& row, const row_facts& in, int) {
+    const session_date& date = in.facts.date;
+    if (date.source == date_source::none) return row.empty();
     row.field(date_source_names[static_cast<int>(date.source)]);
+}
+
+constexpr column_source any_log = column_source::any_log;
+constexpr column_source read_log = column_source::read_log;
+
+// Every column in the table's order: the header, each row and each JSON key walk this list.
+constexpr column_entry column_list[] = {
+    {"log", any_log, log_field},
+    {"end", any_log, end_field},
+    {"call", read_log, call_field},
+    {"reports", read_log, total_field<&link_totals::no_lines>},
+    {"first", read_log, timed_field<first_time>},
+    {"last", read_log, timed_field<last_time>},
+    {"duration_s", read_log, timed_field<time_span>},
+    {nullptr, read_log, estimate_field, 2 * quantity_count, estimate_name},
+    {"ecc_exceeded", read_log, total_field<&link_totals::no_XX>},
+    {"max_tput", read_log, total_field<&link_totals::max_tput>},
+    {"max_snr", read_log, total_field<&link_totals::max_SNR>},
+    {nullptr, read_log, modulation_field, modulation_count, modulation_name},
+    {"status", any_log, status_field},
+    // After the status, so that scripts reading the older columns by position keep working:
+    // the end's midnights, then the session's date.
+    {"days", read_log, timed_field<midnights>},
+    {"date", any_log, date_field},
+    {"date_source", any_log, date_source_field},
+};
+
+// One column of the table, its group spread out.
+struct table_column {
+    std::string name;
+    std::string json_key;  // quoted once here: the names are ours and need no escapes
+    const column_entry* entry;
+    int index;
+};
+
+const std::vector<table_column>& spread_columns() {
+    static const std::vector<table_column> columns = [] {
+        std::vector<table_column> spread;
+        for (const column_entry& entry : column_list)
+            for (int index = 0; index < entry.count; ++index) {
+                std::string name = entry.group_name ? entry.group_name(index) : entry.name;
+                spread.push_back({name, "\"" + name + "\":", &entry, index});
+            }
+        return spread;
+    }();
+    return columns;
 }
 
 }  // namespace
@@ -215,25 +302,19 @@ void write_csv_text_field(text_sink& out, std::string_view text) {
 }
 
 const std::vector<std::string>& table_columns() {
-    static const std::vector<std::string> columns = [] {
-        std::vector<std::string> names(std::begin(head_columns), std::end(head_columns));
-        for (const quantity_info& q : quantities) {
-            names.push_back(estimate_column(q, "_mean"));
-            names.push_back(estimate_column(q, "_sd"));
-        }
-        names.insert(names.end(), std::begin(tail_columns), std::end(tail_columns));
-        names.insert(names.end(), std::begin(modulation_names), std::end(modulation_names));
-        names.push_back("status");
-        names.insert(names.end(), std::begin(after_status_columns), std::end(after_status_columns));
-        return names;
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> spread;
+        for (const table_column& column : spread_columns())
+            spread.push_back(column.name);
+        return spread;
     }();
-    return columns;
+    return names;
 }
 
 void write_csv_header(text_sink& out) {
     row_writer row(out);
-    for (const std::string& column : table_columns())
-        row.field(column);
+    for (const table_column& column : spread_columns())
+        row.field(column.name);
     row.end();
 }
 
@@ -243,22 +324,17 @@ void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts&
 
 void write_table_rows(text_sink& out, std::string_view log, const log_table_facts& facts,
                       bool json) {
-    bool counted = facts.status == log_status::ok || facts.status == log_status::not_enough_data;
+    bool read = facts.status == log_status::ok || facts.status == log_status::not_enough_data;
     for (int end = MY; end < link_end_count; ++end) {
-        row_writer row(out, json ? &table_columns() : nullptr);
-        // Standard input's "-" is the table's own name for it, not outside text.
-        if (log == "-")
-            row.field(log);
-        else
-            row.text(log);
-        row.field(link_end_names[end]);
-        if (counted)
-            counted_fields(row, facts, end);
-        else
-            empty_fields(row);
-        row.field(log_status_names[static_cast<int>(facts.status)]);
-        days_field(row, counted, facts.times[end]);
-        date_fields(row, facts.date);
+        row_writer row(out, json);
+        row_facts in{log, facts, end};
+        for (const table_column& column : spread_columns()) {
+            row.column(column.json_key);
+            if (read || column.entry->source == column_source::any_log)
+                column.entry->write(row, in, column.index);
+            else
+                row.empty();
+        }
         row.end();
     }
 }

@@ -6,37 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "input/link_stations.h"
-#include "input/session_date.h"
 #include "output/data_files.h"
+#include "output/session_facts.h"
 #include "output/text_sink.h"
-#include "stats/link_estimates.h"
-#include "stats/link_totals.h"
 
 namespace linkstat {
-
-// How far the reading of one log got.
-enum class log_status { ok, not_enough_data, cannot_open, cannot_read };
-
-// Whether the log could not be opened or read: a failure of the run, always shown.
-constexpr bool log_failed(log_status status) {
-    return status == log_status::cannot_open || status == log_status::cannot_read;
-}
-
-// Each status as the table, JSON Lines and the site index name it, in the enum's order.
-inline constexpr const char* log_status_names[] = {"ok", "not enough data", "cannot open",
-                                                   "cannot read"};
-
-// What the table shows of one log. Only `status` is read for a log that could not be opened
-// or read, and the estimates only for an ok one.
-struct log_table_facts {
-    log_status status;
-    link_stations stations;
-    link_totals totals[link_end_count];
-    data_file_times times[link_end_count];
-    link_estimates estimates[link_end_count];
-    session_date date;
-};
 
 // A field as it stands, or quoted with its quotes doubled when it holds a comma, a quote, CR or LF.
 void write_csv_field(text_sink& out, std::string_view field);

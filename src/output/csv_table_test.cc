@@ -208,5 +208,76 @@ TEST(CsvTable, EachStatusFillsItsValues) {
     }
 }
 
+// The fields of one CSV line without its line end, quotes undone.
+std::vector<std::string> csv_fields(std::string_view line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"')
+            fields.back() += line[++i];
+        else if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ',' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += line[i];
+    }
+    return fields;
+}
+
+// The keys of one JSON object, in their order: each string that follows a "{" or a ",".
+std::vector<std::string> json_keys(std::string_view object) {
+    std::vector<std::string> keys;
+    bool after_separator = false;
+    for (std::size_t i = 0; i < object.size(); ++i) {
+        if (object[i] != '"') {
+            after_separator = object[i] == '{' || object[i] == ',';
+            continue;
+        }
+        std::string text;
+        for (++i; i < object.size() && object[i] != '"'; ++i)
+            text += object[i] == '\\' ? object[++i] : object[i];
+        if (after_separator) keys.push_back(text);
+        after_separator = false;
+    }
+    return keys;
+}
+
+// The lines of `text`, each without `line_end`.
+std::vector<std::string> lines_of(const std::string& text, const std::string& line_end) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find(line_end, at)) != std::string::npos;
+         at = end + line_end.size())
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+// The header, each row of every status and each JSON row's keys name the same columns.
+TEST(CsvTable, TheHeaderEveryRowAndEveryJsonKeyWalkTheSameColumns) {
+    memory_sink header_out(false);
+    write_csv_header(header_out.sink());
+    const std::vector<std::string> columns = table_columns();
+    std::vector<std::string> header_lines = lines_of(header_out.text(), "\r\n");
+    ASSERT_EQ(header_lines.size(), 1u);
+    EXPECT_EQ(csv_fields(header_lines[0]), columns);
+    for (log_status status : {log_status::ok, log_status::not_enough_data, log_status::cannot_open,
+                              log_status::cannot_read}) {
+        for (const char* log : {"a.log", "-"}) {
+            SCOPED_TRACE(std::string(log_status_names[static_cast<int>(status)]) + " " + log);
+            memory_sink csv(false), json(false);
+            write_table_rows(csv.sink(), log, sample_facts(status), false);
+            write_table_rows(json.sink(), log, sample_facts(status), true);
+            std::vector<std::string> csv_rows = lines_of(csv.text(), "\r\n");
+            std::vector<std::string> json_rows = lines_of(json.text(), "\n");
+            ASSERT_EQ(csv_rows.size(), 2u);
+            ASSERT_EQ(json_rows.size(), 2u);
+            for (int end = MY; end < link_end_count; ++end) {
+                EXPECT_EQ(csv_fields(csv_rows[end]).size(), columns.size()) << csv_rows[end];
+                EXPECT_EQ(json_keys(json_rows[end]), columns) << json_rows[end];
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace linkstat

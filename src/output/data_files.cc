@@ -73,12 +73,12 @@ int counted_seconds(field_span time) {
 }
 
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,
-                       std::string_view fname0, const char* summary_date) {
+                       std::string_view log_name, const char* summary_date) {
     sink_write(file, "#Status data for ");
     sink_write(file, stations.call[end].text);
     sink_write(file, ".\n#Input file is [");
     // A line end in the name would start a line that gnuplot plots as data.
-    sink_write_on_line(file, fname0);
+    sink_write_on_line(file, log_name);
     sink_write(file, "].\n#Summary date: ");
     sink_write(file, summary_date);
     sink_write(file, "\n#(ecc = \"XX\" written as \"110\")\n\n");
@@ -86,9 +86,9 @@ void write_data_header(text_sink& file, link_end end, const link_stations& stati
 }
 
 void write_data_headers(const data_file files[link_end_count], const link_stations& stations,
-                        std::string_view fname0, const char* summary_date) {
+                        std::string_view log_name, const char* summary_date) {
     for (int end = MY; end < link_end_count; ++end) {
-        write_data_header(*files[end].sink, static_cast<link_end>(end), stations, fname0,
+        write_data_header(*files[end].sink, static_cast<link_end>(end), stations, log_name,
                           summary_date);
     }
 }

@@ -59,11 +59,11 @@ struct data_file {
 
 // Header lines 1 to 6 of one end's data file.
 void write_data_header(text_sink& file, link_end end, const link_stations& stations,
-                       std::string_view fname0, const char* summary_date);
+                       std::string_view log_name, const char* summary_date);
 
 // Both data file headers, the MY file first.
 void write_data_headers(const data_file files[link_end_count], const link_stations& stations,
-                        std::string_view fname0, const char* summary_date);
+                        std::string_view log_name, const char* summary_date);
 
 // One data line: the time as HH/MM/SS, the modulation, then each quantity's field as it
 // stands. A counted time is noted in the file's times; returns whether the time counted. A file

@@ -108,9 +108,9 @@ void write_label_end(text_sink& out, bool noenhanced) {
 
 void write_xlabel(text_sink& out, const plot_inputs& in) {
     sink_write(out, "set xlabel \"[input: ");
-    write_gnuplot_quoted_text(out, in.fname0);
+    write_gnuplot_quoted_text(out, in.log_name);
     sink_write(out, "]          time (HH/MM/SS) -->");
-    write_label_end(out, has_gnuplot_markup(in.fname0));
+    write_label_end(out, has_gnuplot_markup(in.log_name));
 }
 
 void write_title(text_sink& out, const plot_title& title, const plot_inputs& in) {

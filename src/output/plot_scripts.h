@@ -18,7 +18,7 @@ const char* plot_script_name(int script);
 
 // Everything a script takes from the run.
 struct plot_inputs {
-    std::string_view fname0;  // the log's name as typed
+    std::string_view log_name;  // the log's name as typed
     const link_stations* stations;
     const link_estimates* estimates;  // both ends
     const data_file* data_files;      // both ends, after the record pass

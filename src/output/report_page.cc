@@ -116,7 +116,7 @@ void put_end_heading(text_sink& out, const page_inputs& in, int end, const char*
 void write_head(text_sink& out, const page_inputs& in) {
     std::string title = "linkstat: ";
     if (in.nav && !in.nav->date.empty()) title.append(in.nav->date).append(" ");
-    write_page_head(out, title, in.fname0, page_style());
+    write_page_head(out, title, in.log_name, page_style());
 }
 
 void put_nav_link(text_sink& out, const char* rel, const char* words, const page_link& link) {
@@ -179,7 +179,7 @@ void write_header(text_sink& out, const page_inputs& in) {
     put(out, "<body>\n");
     if (in.nav) write_nav(out, *in.nav);
     put(out, "<header>\n<h1>CLOVER link status: ");
-    write_html_text(out, in.fname0);
+    write_html_text(out, in.log_name);
     if (in.nav && !in.nav->date.empty()) {
         put(out, ", ");
         write_html_text(out, in.nav->date);
@@ -191,7 +191,7 @@ void write_header(text_sink& out, const page_inputs& in) {
         put(out, "</dd>\n");
     }
     put(out, "<dt>Input file</dt><dd>");
-    write_html_text(out, in.fname0);
+    write_html_text(out, in.log_name);
     put(out, "</dd>\n<dt>MYcall (\"MY\")</dt><dd>");
     put_header_call(out, in, MY);
     put(out, "</dd>\n<dt>HIScall (\"HS\")</dt><dd>");

@@ -29,7 +29,7 @@ struct page_nav {
 };
 
 struct page_inputs {
-    std::string_view fname0;
+    std::string_view log_name;
     const link_stations* stations;
     const char* summary_date;
     const link_totals* totals;        // both ends

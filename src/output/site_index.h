@@ -9,8 +9,8 @@
 
 #include "input/link_stations.h"
 #include "input/session_date.h"
-#include "output/csv_table.h"
 #include "output/data_files.h"
+#include "output/session_facts.h"
 #include "output/text_sink.h"
 #include "stats/hour_totals.h"
 #include "stats/link_totals.h"

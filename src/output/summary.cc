@@ -103,11 +103,11 @@ void write_estimate_value(text_sink& out, const quantity_info& q, double value, 
                 deviation ? q.sd_decimals : q.mean_decimals);
 }
 
-void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view fname0,
+void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view log_name,
                           const link_stations& stations, const char* summary_date) {
     sink_write(console, "Statistical Summary of CLOVER channel status data:\n\n");
     sink_write(summary_file, "Statistical Summary of CLOVER status data.\nInput file is [");
-    sink_write_on_line(summary_file, fname0);
+    sink_write_on_line(summary_file, log_name);
     sink_write(summary_file, "].\nMYcall (\"MY\") = ");
     sink_write(summary_file, stations.call[MY].text);
     sink_write(summary_file, "; HIScall (\"HS\") = ");

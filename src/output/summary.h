@@ -12,7 +12,7 @@
 namespace linkstat {
 
 // The console title and the four header lines of the .sum file.
-void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view fname0,
+void write_summary_header(text_sink& console, text_sink& summary_file, std::string_view log_name,
                           const link_stations& stations, const char* summary_date);
 
 // A quantity's mean, or with `deviation` its standard deviation, in the summary's digits and

@@ -69,8 +69,9 @@ bool fail(output_place& place, walk_state& walk, int error, const char* rule = n
     return false;
 }
 
-// Puts `link`'s text where the name [from, to) of `walk.rest` was, and starts over at the root
-// for an absolute one; false when the result would be too long.
+// Puts the `length` bytes of `link` in place of `walk.rest` up to `to`, where the link's own
+// name ends (the names before it are walked already: the walk's folder stands for them), and
+// walks on from the link's first byte; false when the result would be too long.
 bool splice_link(walk_state& walk, const char* link, std::size_t length, std::size_t to) {
     std::size_t tail = std::strlen(walk.rest + to);
     if (length + tail >= PATH_MAX) return false;
