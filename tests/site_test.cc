@@ -91,7 +91,7 @@ TEST(Site, EveryNumberIsTheTablesAndEachStationPoolsItsReports) {
     std::vector<cells> rows = index_rows(index, "sessions");
     // The second a_2026-12-01.log and copy.log are passed over, and named.
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_NE(index.find("Passed over, the same bytes as an earlier log: <span class=\"log\">"
+    EXPECT_NE(index.find("Passed over, the same bytes as the log kept: <span class=\"log\">"
                          "a_2026-12-01.log</span> (as <span class=\"log\">a_2026-12-01.log</span>)"
                          "; <span class=\"log\">copy.log</span> (as <span class=\"log\">"
                          "b_2026-12-02.log</span>)."),
@@ -122,13 +122,22 @@ TEST(Site, EveryNumberIsTheTablesAndEachStationPoolsItsReports) {
                          my["ecc_exceeded"], hs["ecc_exceeded"]}));
         EXPECT_EQ(r[15], "ok");
         EXPECT_NE(index.find("<a href=\"" + pages[i] + "\">"), std::string::npos);
-        // The page is the one --html writes of the log.
+        // The page is the one --html writes of the log, with the site's links and its date.
         scratch_dir single;
         write_file(single.at("LOG"), f.bytes[csv_args[i + 1]]);
         ASSERT_EQ(run_linkstat(single, "", {"--html", "LOG"}).status, 0);
-        EXPECT_EQ(
-            undated(replace_all(read_file(f.dir.at("site/" + pages[i])), csv_args[i + 1], "LOG")),
-            undated(read_file(single.at("LOG.html"))));
+        std::string page = read_file(f.dir.at("site/" + pages[i]));
+        std::string date = my["date"];
+        EXPECT_NE(page.find("<title>linkstat: " + date + " "), std::string::npos);
+        EXPECT_NE(page.find("</h1>\n<dl class=\"header\">\n<dt>Date</dt><dd>" + date + "</dd>"),
+                  std::string::npos);
+        EXPECT_NE(page.find("<a id=\"to-index\" href=\"index.html\">"), std::string::npos);
+        page = std::regex_replace(page, std::regex("<nav class=\"site\"[\\s\\S]*?</nav>\n"), "");
+        page = replace_all(page, "<dt>Date</dt><dd>" + date + "</dd>\n", "");
+        page = replace_all(page, ", " + date + "</h1>", "</h1>");
+        page = replace_all(page, "<title>linkstat: " + date + " ", "<title>linkstat: ");
+        EXPECT_EQ(undated(replace_all(page, csv_args[i + 1], "LOG")),
+                  undated(read_file(single.at("LOG.html"))));
     }
 
     // A far station's numbers are those of one log of all its sessions, one after another.

@@ -4,7 +4,10 @@
 // enough to be taken for one does not name it.
 #include "input/station_discovery.h"
 
+#include <array>
 #include <cstring>
+
+#include "input/word_bytes.h"
 
 namespace linkstat {
 
@@ -42,6 +45,15 @@ bool same_call_any_case(const padded_field& a, const padded_field& b) {
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
+
+// The padded first word of each modulation's name: every line of a log is asked whether it
+// reads as a report, so the names compare as words.
+constexpr std::array<std::uint64_t, modulation_count> modulation_words = [] {
+    std::array<std::uint64_t, modulation_count> words{};
+    for (int i = 0; i < modulation_count; ++i)
+        words[i] = text_word(modulation_names[i]);
+    return words;
+}();
 
 // With --my: the given call takes the log's spelling at its first report; the HS end is the
 // first other call of a line that reads as a report.
@@ -88,10 +100,11 @@ bool reads_as_report(const status_record& record) {
     if (time.len != 6) return false;
     for (unsigned i = 0; i < time.len; ++i)
         if (!is_digit(time.text[i])) return false;
-    std::string_view modulation(record.fields[thirdstr].text, record.fields[thirdstr].len);
-    for (const char* name : modulation_names)
-        if (modulation == name) return true;
-    return false;
+    padded_field modulation = pad_field(record.fields[thirdstr]);
+    bool named = false;
+    for (std::uint64_t word : modulation_words)
+        named |= padded_is(modulation, word);
+    return named;
 }
 
 int note_link_station(link_stations& stations, const status_record& record) {
@@ -121,6 +134,19 @@ namespace linkstat {
 
 void reset_line_doubts(line_doubts& doubts) {
     doubts = line_doubts{};
+}
+
+void add_line_doubts(line_doubts& into, const line_doubts& later) {
+    for (int kind = 0; kind < line_doubt_count; ++kind) {
+        if (later.count[kind] == 0) continue;
+        if (into.count[kind] == 0) {
+            into.first_line[kind] = into.lines + later.first_line[kind];
+            std::memcpy(into.excerpt[kind], later.excerpt[kind], later.excerpt_len[kind]);
+            into.excerpt_len[kind] = later.excerpt_len[kind];
+        }
+        into.count[kind] += later.count[kind];
+    }
+    into.lines += later.lines;
 }
 
 void note_line_doubt(line_doubts& doubts, line_kind kind, const status_record& record) {

@@ -49,4 +49,7 @@ void reset_line_doubts(line_doubts& doubts);
 // Notes one line as read_status_record judged it (anything but the log's end).
 void note_line_doubt(line_doubts& doubts, line_kind kind, const status_record& record);
 
+// Adds the doubts of the lines that follow those of `into` (a later block of the log).
+void add_line_doubts(line_doubts& into, const line_doubts& later);
+
 }  // namespace linkstat

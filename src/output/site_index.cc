@@ -353,15 +353,54 @@ void write_sessions_table(text_sink& out, const site_view& v) {
         "of the sessions table\"></nav>\n");
 }
 
+// The logs listed apart from the sessions: linkstat's own outputs, those with no report, and
+// those without the given MY call.
+void write_listed_apart(text_sink& out, const site_view& v) {
+    struct apart {
+        bool (*takes)(const session_record&, bool shown);
+        const char* id;
+        const char* words;
+    };
+    constexpr apart kinds[] = {{[](const session_record& r, bool) { return r.own_output; },
+                                "own-outputs", "Passed over, outputs of linkstat: "},
+                               {[](const session_record& r, bool shown) {
+                                    return listing_of(r, shown) == site_listing::no_reports;
+                                },
+                                "no-reports", "No reports: "},
+                               {[](const session_record& r, bool shown) {
+                                    return listing_of(r, shown) == site_listing::my_call_absent;
+                                },
+                                "my-call-absent", "My call absent: "}};
+    for (const apart& kind : kinds) {
+        bool any = false;
+        for (std::size_t i = 0; i < v.in.count; ++i) {
+            if (!kind.takes(v.in.sessions[i], v.in.shown[i])) continue;
+            if (!any) {
+                put(out, "<p class=\"note\" id=\"");
+                put(out, kind.id);
+                put(out, "\">");
+                put(out, kind.words);
+            } else {
+                put(out, ", ");
+            }
+            any = true;
+            put(out, "<span class=\"log\">");
+            write_html_text(out, v.in.logs[i]);
+            put(out, "</span>");
+        }
+        if (any) put(out, ".</p>\n");
+    }
+}
+
 void write_passed_over(text_sink& out, const site_view& v) {
     bool any = false;
     for (std::size_t i = 0; i < v.in.count; ++i) {
         const session_record& r = v.in.sessions[i];
-        if (!v.in.shown[i] || r.same_as == no_log) continue;
+        if (!v.in.shown[i] || r.same_as == no_log || r.own_output) continue;
         if (!any)
             put(out,
-                "<p class=\"note\" id=\"passed-over\">Passed over, the same bytes as an "
-                "earlier log: ");
+                "<p class=\"note\" id=\"passed-over\">Passed over, the same bytes as the log "
+                "kept: ");
         else
             put(out, "; ");
         any = true;
@@ -733,11 +772,19 @@ session_start start_of_session(const session_record& r) {
             static_cast<std::int64_t>(r.date.day) * seconds_per_day + (span.any ? span.first : 0)};
 }
 
+site_listing listing_of(const session_record& r, bool shown) {
+    if (r.own_output || r.same_as != no_log) return site_listing::passed_over;
+    if (!shown) return site_listing::outside;
+    if (r.status == log_status::my_call_absent) return site_listing::my_call_absent;
+    if (counted(r) && !r.stations.call_found[HS]) return site_listing::no_reports;
+    return site_listing::session;
+}
+
 std::vector<std::size_t> sessions_in_time_order(const session_record* sessions, const bool* shown,
                                                 std::size_t count) {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < count; ++i)
-        if (shown[i] && sessions[i].same_as == no_log) order.push_back(i);
+        if (listing_of(sessions[i], shown[i]) == site_listing::session) order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         session_start sa = start_of_session(sessions[a]), sb = start_of_session(sessions[b]);
         if (sa.dated != sb.dated) return sa.dated;
@@ -752,6 +799,23 @@ std::string site_page_name(std::string_view log, std::uint32_t page) {
     return name + ".html";
 }
 
+site_counts count_site(const site_index_inputs& in) {
+    site_view v{in, {}, {}, {}, {}, {}, false, 0, 0};
+    gather(v);
+    site_counts counts{v.all.sessions, static_cast<std::int64_t>(v.far.size()), 0, 0, 0, 0, 0};
+    for (std::size_t i = 0; i < in.count; ++i) {
+        const session_record& r = in.sessions[i];
+        site_listing listing = listing_of(r, in.shown[i]);
+        if (r.own_output) ++counts.own_outputs;
+        if (!r.own_output && r.same_as != no_log && in.shown[i]) ++counts.duplicates;
+        if (listing == site_listing::no_reports) ++counts.no_reports;
+        if (listing == site_listing::my_call_absent) ++counts.my_call_absent;
+        if (listing == site_listing::session && r.status == log_status::not_enough_data)
+            ++counts.not_enough_data;
+    }
+    return counts;
+}
+
 void write_site_index(text_sink& out, const site_index_inputs& in) {
     site_view v{in, {}, {}, {}, {}, {}, false, 0, 0};
     gather(v);
@@ -761,6 +825,7 @@ void write_site_index(text_sink& out, const site_index_inputs& in) {
     write_answers(out, v);
     write_sessions_table(out, v);
     write_passed_over(out, v);
+    write_listed_apart(out, v);
     write_trends(out, v);
     write_hour_grids(out, v);
     write_stations_table(out, v);
