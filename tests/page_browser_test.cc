@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -40,10 +41,10 @@ std::string browser() {
     return "";
 }
 
-// The DOM of `page` once its scripts have run, as the browser serializes it; `flags` are more
-// of the browser's own.
-std::string dumped_dom(const scratch_dir& dir, const fs::path& page,
-                       const std::string& flags = "") {
+// The DOM of the page at `url` (a fragment of the address included) once its scripts have run,
+// as the browser serializes it; `flags` are more of the browser's own.
+std::string dumped_dom_of_url(const scratch_dir& dir, const std::string& url,
+                              const std::string& flags = "") {
     std::string command = shell_quote(browser()) + flags +
                           " --headless --disable-gpu --no-first-run --disable-background-networking"
                           " --disable-component-update --disable-sync --user-data-dir=" +
@@ -52,11 +53,16 @@ std::string dumped_dom(const scratch_dir& dir, const fs::path& page,
     if (geteuid() == 0) command += " --no-sandbox";
     fs::path dom = dir.at("dom.html");
     // Virtual time runs until the page's timers are done, so that a dump sees their work.
-    command += " --virtual-time-budget=5000 --dump-dom " +
-               shell_quote("file://" + fs::absolute(page).string()) + " >" +
+    command += " --virtual-time-budget=5000 --dump-dom " + shell_quote(url) + " >" +
                shell_quote(dom.string()) + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return read_file(dom);
+}
+
+// The same of the file `page`.
+std::string dumped_dom(const scratch_dir& dir, const fs::path& page,
+                       const std::string& flags = "") {
+    return dumped_dom_of_url(dir, "file://" + fs::absolute(page).string(), flags);
 }
 
 // The DOM of `page` with `script` run after the page's own.
@@ -617,6 +623,219 @@ TEST_F(PageInBrowser, SiteIndexRunsNoScriptFromHostileNames) {
     EXPECT_EQ(occurrences(dom, "<img"), 0u);
     EXPECT_EQ(occurrences(dom, "<b>"), 0u);
     EXPECT_NE(dom.find("&lt;/script&gt;"), std::string::npos);
+}
+
+// ---- A site of many sessions ----
+
+// Logs named by their dates, one a day from 2026-01-01, each of `reports` reports from its own
+// hour; the far station of log d is calls[d % calls.size()].
+std::vector<std::string> dated_logs(const scratch_dir& dir, int count,
+                                    const std::vector<std::string>& calls, int reports = 20) {
+    std::vector<std::string> names;
+    for (int d = 0; d < count; ++d) {
+        std::time_t t = static_cast<std::time_t>(1767225600) + d * 86400;  // 2026-01-01
+        std::tm day{};
+        gmtime_r(&t, &day);
+        char name[40];
+        std::strftime(name, sizeof name, "s_%Y-%m-%d.log", &day);
+        std::string log = numbered_reports(reports, 2 * ((d * 5 % 24) * 1800 + d));
+        std::string call = calls[static_cast<std::size_t>(d) % calls.size()];
+        call.resize(6, ' ');
+        write_file(dir.at(name), replace_all(log, "W1XYZ ", call));
+        names.push_back(name);
+    }
+    return names;
+}
+
+fs::path site_of(const scratch_dir& dir, const std::vector<std::string>& names) {
+    std::vector<std::string> args = {"--site", "site"};
+    args.insert(args.end(), names.begin(), names.end());
+    run_result run = run_linkstat(dir, "", args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return dir.at("site/index.html");
+}
+
+// Opens the index at #station=K9ZZZ, then shows every station, pages through the table, picks
+// W1XYZ, scrolls to the end, and writes down what each section shows.
+const std::string station_probe = R"(<script>
+(function () {
+  var body = document.body, charts = window.linkstatCharts;
+  var rows = Array.prototype.slice.call(document.getElementById("sessions").tBodies[0].rows);
+  var far = document.getElementById("far-filter");
+  function shownRows() { return rows.filter(function (r) { return !r.hidden; }); }
+  function calls(list) {
+    var seen = {};
+    list.forEach(function (c) { seen[c] = true; });
+    return Object.keys(seen).sort().join(",");
+  }
+  function shownOf(selector) {
+    return calls(Array.prototype.filter.call(document.querySelectorAll(selector), function (e) {
+      return !e.hidden && !e.closest("[hidden]");
+    }).map(function (e) { return e.getAttribute("data-station"); }));
+  }
+  function note(name, value) { body.setAttribute("data-" + name, String(value)); }
+  function choose(call) { far.value = call; far.dispatchEvent(new Event("change")); }
+  function button(text) {
+    return Array.prototype.filter.call(document.querySelectorAll("#pager button"),
+                                       function (b) { return b.textContent === text; })[0];
+  }
+  // Whether every cell `columns` of the first row shown lies within the window's width.
+  function inView(columns) {
+    var width = document.documentElement.clientWidth, row = shownRows()[0], out = [];
+    columns.forEach(function (c) {
+      var r = row.cells[c].getBoundingClientRect();
+      if (r.left < 0 || r.right > width + 0.5) out.push(c);
+    });
+    return out.length ? "out: " + out.join(",") : "yes";
+  }
+  var steps = [
+    function () {
+      note("choice", far.value);
+      note("rows", shownRows().length);
+      note("row-calls", calls(shownRows().map(function (r) { return r.cells[1].textContent; })));
+      note("answers", shownOf("#answers li"));
+      note("hours", shownOf(".station-hours"));
+      note("stations", shownOf("#stations tbody tr"));
+      note("lines", calls(charts[0].series.slice(1).map(function (s) { return s.label; })));
+      choose("");
+    },
+    function () {
+      note("all-hash", window.location.hash);
+      note("all-rows", shownRows().length);
+      note("first", shownRows()[0].cells[0].textContent);
+      note("pages", Array.prototype.map.call(document.querySelectorAll("#pager button"),
+                                              function (b) { return b.textContent; }).join(","));
+      note("all-lines", charts[0].series.length - 1);
+      note("narrow", inView([0, 1, 2, 3, 4, 5, 6]));
+      note("wide", inView([15, 16]));
+      button("2").click();
+      note("page-2", shownRows()[0].cells[0].textContent + " " + shownRows().length);
+      button("all").click();
+      note("every", shownRows().length);
+      choose("W1XYZ");
+    },
+    function () {
+      note("hash", window.location.hash);
+      window.scrollTo(0, document.documentElement.scrollHeight);
+    },
+    function () {
+      note("bar-top", Math.round(document.getElementById("contents").getBoundingClientRect().top));
+      note("scrolled", window.scrollY > 1000 ? "yes" : "no");
+    }
+  ];
+)" + run_steps;
+
+TEST_F(PageInBrowser, SiteIndexShowsOneStationEverywhereAndItsTableInPages) {
+    scratch_dir dir;
+    std::vector<std::string> names = dated_logs(dir, 120, {"W1XYZ", "K9ZZZ", "VK2DEF/P"});
+    fs::path index = site_of(dir, names);
+    std::string page = read_file(index);
+    write_file(dir.at("site/probed.html"), page.insert(page.rfind("</body>"), station_probe));
+    for (bool narrow : {true, false}) {
+        SCOPED_TRACE(narrow ? "360 px, dark" : "1,600 px");
+        std::string flags = narrow
+                                ? " --window-size=360,2000 --blink-settings=preferredColorScheme=0"
+                                : " --window-size=1600,2000";
+        // The choice comes from the address.
+        std::string dom = dumped_dom_of_url(
+            dir, "file://" + fs::absolute(dir.at("site/probed.html")).string() + "#station=K9ZZZ",
+            flags);
+        std::string body = body_tag(dom);
+        const std::vector<std::pair<const char*, const char*>> shown = {
+            {"data-errors", "<none>"},
+            {"data-choice", "K9ZZZ"},
+            {"data-rows", "40"},
+            {"data-row-calls", "K9ZZZ"},
+            {"data-answers", "K9ZZZ"},
+            {"data-hours", "K9ZZZ"},
+            {"data-stations", "K9ZZZ"},
+            {"data-lines", "K9ZZZ MY"},
+            {"data-all-hash", ""},
+            // Newest first, 50 a page.
+            {"data-all-rows", "50"},
+            {"data-pages", "1,2,3,all"},
+            {"data-every", "120"},
+            {"data-all-lines", "3"},
+            {"data-hash", "#station=W1XYZ"},
+            // The bar of contents stays at the top of the window.
+            {"data-scrolled", "yes"},
+            {"data-bar-top", "0"},
+        };
+        for (const auto& [name, value] : shown)
+            EXPECT_EQ(attribute(body, name), value) << name;
+        EXPECT_EQ(attribute(body, "data-first").substr(0, 10), "2026-04-30");
+        EXPECT_EQ(attribute(body, "data-page-2").substr(0, 10), "2026-03-11");
+        // The date, far station, duration, SNR and throughput of both ends at 360 px; status
+        // and log at 1,600 px.
+        if (narrow)
+            EXPECT_EQ(attribute(body, "data-narrow"), "yes");
+        else
+            EXPECT_EQ(attribute(body, "data-wide"), "yes");
+    }
+}
+
+// The trends of 656 sessions of fifteen far stations: eleven lines of their own and "others",
+// each with a median, no two alike; one session's site spans its day.
+const std::string trend_probe = R"(<script>
+(function () {
+  var body = document.body, charts = window.linkstatCharts;
+  body.setAttribute("data-most-lines", String(Math.max.apply(null, charts.map(function (u) {
+    return u.series.length - 1;
+  }))));
+  body.setAttribute("data-legend", String(Math.max.apply(null, charts.map(function (u) {
+    return u.root.querySelectorAll(".u-legend .u-series").length - 1;
+  }))));
+  var u = charts[0], looks = {}, medians = 0;
+  u.series.slice(1).forEach(function (s, k) {
+    looks[s._colour + " " + JSON.stringify(s.dash)] = true;
+    if (u.data[k + 1].some(function (v) { return v !== null; })) ++medians;
+  });
+  body.setAttribute("data-looks", String(Object.keys(looks).length));
+  body.setAttribute("data-medians", String(medians));
+  body.setAttribute("data-labels", u.series.slice(1).map(function (s) { return s.label; }).join(","));
+  body.setAttribute("data-span", u.scales.x.min + " " + u.scales.x.max);
+  body.setAttribute("data-period", window.linkstatSite.period());
+})();
+</script>
+)";
+
+TEST_F(PageInBrowser, SiteTrendsStayReadableFromOneSessionToHundreds) {
+    std::vector<std::string> calls;
+    for (int c = 0; c < 15; ++c)
+        calls.push_back("K" + std::to_string(c) + "ABC");
+    scratch_dir dir;
+    std::vector<std::string> names = dated_logs(dir, 656, calls, 12);
+    std::string dom = probed_dom(dir, site_of(dir, names), trend_probe, " --window-size=1600,2000");
+    std::string body = body_tag(dom);
+    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+    // Lines, legend entries, looks (colour and dash) and lines with a median: twelve each.
+    for (const char* name : {"data-most-lines", "data-legend", "data-looks", "data-medians"})
+        EXPECT_EQ(attribute(body, name), "12") << name;
+    EXPECT_EQ(attribute(body, "data-period"), "week");
+    EXPECT_NE(attribute(body, "data-labels").find("others MY"), std::string::npos);
+
+    scratch_dir one;
+    std::string single = probed_dom(one, site_of(one, dated_logs(one, 1, {"W1XYZ"})), trend_probe);
+    body = body_tag(single);
+    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+    EXPECT_EQ(attribute(body, "data-span"), "1767225600 1767312000") << "2026-01-01, whole";
+    EXPECT_EQ(attribute(body, "data-period"), "day");
+}
+
+TEST_F(PageInBrowser, ASessionPageLeadsBackAndToTheSessionsAroundIt) {
+    scratch_dir dir;
+    std::vector<std::string> names = dated_logs(dir, 6, {"W1XYZ", "K9ZZZ"});
+    site_of(dir, names);
+    std::string dom = dumped_dom(dir, dir.at("site/s_2026-01-03.log.html"));
+    std::string body = body_tag(dom);
+    EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
+    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+    EXPECT_NE(dom.find("<title>linkstat: 2026-01-03 s_2026-01-03.log</title>"), std::string::npos);
+    std::vector<std::string> links =
+        all_matches(dom, "<a (?:rel=\"[a-z]+\" )?(?:id=\"to-index\" )?href=\"([^\"]*)\"", 1);
+    EXPECT_EQ(links, (std::vector<std::string>{"index.html", "s_2026-01-02.log.html",
+                                               "s_2026-01-04.log.html", "s_2026-01-01.log.html",
+                                               "s_2026-01-05.log.html"}));
 }
 
 }  // namespace
