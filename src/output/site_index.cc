@@ -337,7 +337,8 @@ void write_sessions_table(text_sink& out, const site_view& v) {
         "<h2 id=\"sessions-part\">Sessions</h2>\n<form class=\"filters\" id=\"filters\">"
         "<label>From <input type=\"date\" id=\"since-filter\"></label> "
         "<label>to <input type=\"date\" id=\"until-filter\"></label> <output id=\"shown\">"
-        "</output></form>\n<div class=\"wide\"><table class=\"numbers sessions\" "
+        "</output></form>\n<noscript><style>table.sessions tbody tr { display: table-row "
+        "!important; }</style></noscript>\n<div class=\"wide\"><table class=\"numbers sessions\" "
         "id=\"sessions\">\n<thead><tr><th aria-sort=\"descending\">start<th>far station"
         "<th>duration");
     for (quantity q : table_quantities)

@@ -77,6 +77,7 @@
     pager.appendChild(b);
   }
   function showRows() {
+    table.classList.add("paged");
     var rows = ordered.filter(kept), pages = Math.max(1, Math.ceil(rows.length / pageRows));
     if (tablePage >= pages) tablePage = pages - 1;
     var from = everyRow ? 0 : tablePage * pageRows, to = everyRow ? rows.length : from + pageRows;
@@ -444,7 +445,7 @@
     addTable(section, title, q);
   }
 
-  var folded = null;
+  var folded = null, firstDrawn = false;
   function build(size) {
     var started = performance.now();
     building = true;
@@ -469,7 +470,16 @@
     });
     building = false;
     colourHours();
-    body.setAttribute("data-drawn-ms", String(Math.round(performance.now() - started)));
+    body.setAttribute("data-built-ms", String(Math.round(performance.now() - started)));
+    if (!firstDrawn) {
+      firstDrawn = true;
+      // In a task of its own, once the browser has put the canvases into pixels: the time from
+      // the page's start until its charts are drawn, for whoever measures the page.
+      setTimeout(function () {
+        performance.mark("linkstat-drawn");
+        body.setAttribute("data-drawn-ms", performance.now().toFixed(1));
+      }, 0);
+    }
   }
 
   function resetZoom() {
@@ -510,10 +520,11 @@
   chooseStation(stationFromAddress());
   applyChoice();
   var drawAnew = common.keepCharts(holder, charts, build);
+  // How long a new choice takes to draw its charts anew, as data-redrawn-ms.
   redraw = function () {
     var started = performance.now();
     drawAnew();
-    body.setAttribute("data-redrawn-ms", String(Math.round(performance.now() - started)));
+    body.setAttribute("data-redrawn-ms", (performance.now() - started).toFixed(1));
   };
   // For whoever looks at the page from outside it (the browser tests do).
   window.linkstatCharts = charts;
