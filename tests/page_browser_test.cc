@@ -615,14 +615,21 @@ TEST_F(PageInBrowser, SiteIndexRunsNoScriptFromHostileNames) {
             report(time + " " + (i % 2 ? "<b>&amp;" : "</script>") + " QPSM 1 100 10 -4 10 20 50");
     }
     scratch_dir dir;
-    std::string dom = dumped_dom(dir, site_index(dir, {typed}, {log}));
-    std::string body = body_tag(dom);
-    EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
-    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
-    EXPECT_EQ(body.find("data-canary"), std::string::npos);
-    EXPECT_EQ(occurrences(dom, "<img"), 0u);
-    EXPECT_EQ(occurrences(dom, "<b>"), 0u);
-    EXPECT_NE(dom.find("&lt;/script&gt;"), std::string::npos);
+    // A second session, whose page links the first by its name and far station.
+    fs::path index = site_index(dir, {typed, "b.log"}, {log, log + "# another\r\n"});
+    for (const fs::path& page : {index, dir.at("site/b.log.html")}) {
+        SCOPED_TRACE(page.filename().string());
+        std::string dom = dumped_dom(dir, page);
+        std::string body = body_tag(dom);
+        EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
+        EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+        EXPECT_EQ(body.find("data-canary"), std::string::npos);
+        EXPECT_EQ(occurrences(dom, "<img"), 0u);
+        EXPECT_EQ(occurrences(dom, "<b>"), 0u);
+        EXPECT_NE(dom.find("&lt;/script&gt;"), std::string::npos);
+    }
+    EXPECT_NE(read_file(dir.at("site/b.log.html")).find("href=\"%22%3E%3Cimg%20src%3Dx"),
+              std::string::npos);
 }
 
 // ---- A site of many sessions ----
