@@ -72,7 +72,9 @@ TEST(StationFolder, ASiteOfTheFolderCountsWhatItWroteAndWhatItPassedOver) {
               std::string::npos);
     EXPECT_NE(index.find("No reports: <span class=\"log\">arch/empty.log</span>."),
               std::string::npos);
-    EXPECT_NE(index.find("id=\"own-outputs\""), std::string::npos);
+    EXPECT_NE(
+        index.find("<p class=\"note\" id=\"own-outputs\">Passed over: 12 outputs of linkstat.</p>"),
+        std::string::npos);
     // The far stations are the logs' own, none from an output's first words.
     std::set<std::string> far;
     std::regex station("<tr data-station=\"([^\"]*)\">");

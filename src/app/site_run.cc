@@ -209,7 +209,6 @@ void settle_page(site_run& run, std::size_t item, site_slot& slot, bool wanted) 
 bool take_record(site_run& run, std::size_t item, site_slot& slot) {
     session_record& record = run.records[item];
     record.same_as = no_log;
-    record.page = record.own_output ? 0 : record.page;
     if (record.own_output) return true;
     date_named_session(run.opts.logs[item], slot.session);
     report_line_doubts(run.errors, run.opts.logs[item], slot.session.doubts);

@@ -354,28 +354,21 @@ void write_sessions_table(text_sink& out, const site_view& v) {
         "of the sessions table\"></nav>\n");
 }
 
-// The logs listed apart from the sessions: linkstat's own outputs, those with no report, and
-// those without the given MY call.
+// The logs listed apart from the sessions: those with no report, and those without the given MY
+// call; linkstat's own outputs only by their number, as a folder may hold many of them.
 void write_listed_apart(text_sink& out, const site_view& v) {
     struct apart {
-        bool (*takes)(const session_record&, bool shown);
+        site_listing listing;
         const char* id;
         const char* words;
     };
-    constexpr apart kinds[] = {{[](const session_record& r, bool) { return r.own_output; },
-                                "own-outputs", "Passed over, outputs of linkstat: "},
-                               {[](const session_record& r, bool shown) {
-                                    return listing_of(r, shown) == site_listing::no_reports;
-                                },
-                                "no-reports", "No reports: "},
-                               {[](const session_record& r, bool shown) {
-                                    return listing_of(r, shown) == site_listing::my_call_absent;
-                                },
-                                "my-call-absent", "My call absent: "}};
+    constexpr apart kinds[] = {
+        {site_listing::no_reports, "no-reports", "No reports: "},
+        {site_listing::my_call_absent, "my-call-absent", "My call absent: "}};
     for (const apart& kind : kinds) {
         bool any = false;
         for (std::size_t i = 0; i < v.in.count; ++i) {
-            if (!kind.takes(v.in.sessions[i], v.in.shown[i])) continue;
+            if (listing_of(v.in.sessions[i], v.in.shown[i]) != kind.listing) continue;
             if (!any) {
                 put(out, "<p class=\"note\" id=\"");
                 put(out, kind.id);
@@ -391,6 +384,13 @@ void write_listed_apart(text_sink& out, const site_view& v) {
         }
         if (any) put(out, ".</p>\n");
     }
+    long long outputs = 0;
+    for (std::size_t i = 0; i < v.in.count; ++i)
+        outputs += v.in.sessions[i].own_output ? 1 : 0;
+    if (outputs == 0) return;
+    put(out, "<p class=\"note\" id=\"own-outputs\">Passed over: ");
+    put_number(out, outputs);
+    put(out, outputs == 1 ? " output of linkstat.</p>\n" : " outputs of linkstat.</p>\n");
 }
 
 void write_passed_over(text_sink& out, const site_view& v) {
