@@ -56,7 +56,8 @@ int run_csv_table(const options& opts, std::FILE* out, std::FILE* errors) {
     // Every log's facts wait for the rest: which copy of the same bytes keeps its rows is known
     // only once all are read.
     std::vector<named_session> all(count);
-    std::vector<bool> own_output(count, false);
+    // One byte per log, as the workers set them side by side (vector<bool> would share words).
+    std::vector<char> own_output(count, 0);
     per_worker<session_reading> readers(static_cast<int>(workers));
     const link_stations start = starting_stations(opts.my_call);
     std::size_t input_reader = first_input(logs);

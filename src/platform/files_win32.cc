@@ -161,6 +161,8 @@ bool regular_files_in(const char* name, std::vector<std::string>& names, int& er
         error = errno;
         return false;
     }
+    // wide_name keeps the terminating zero; the pattern goes on after the folder's name.
+    if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
     if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/' && wide.back() != L':')
         wide += L'\\';
     wide += L'*';
