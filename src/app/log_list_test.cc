@@ -21,15 +21,17 @@ TEST(LogList, AFolderStandsForItsRegularFilesInByteOrder) {
     fs::path dir = fs::temp_directory_path() / ("log_list_" + std::to_string(now));
     fs::remove_all(dir);
     fs::create_directories(dir / "logs" / "sub");
-    for (const char* name : {"b.log", "B.log", "a.log", "sub/inner.log", "\xc3\xa4.log"})
-        std::ofstream(dir / "logs" / name) << "x";
+    // Names that differ in more than letter case, which Windows folds; a UTF-8 name made as
+    // UTF-8 there too.
+    for (const char8_t* name : {u8"b.log", u8"C.log", u8"a.log", u8"sub/inner.log", u8"\u00e4.log"})
+        std::ofstream(dir / "logs" / fs::path(std::u8string(name))) << "x";
     std::string folder = (dir / "logs").string();
     std::string slashed = folder + "/";
     std::vector<const char*> given = {"first.log", folder.c_str(), "-", slashed.c_str()};
     log_list list;
     ASSERT_TRUE(list_logs(given, list, stderr));
     std::vector<std::string> got(list.logs.begin(), list.logs.end());
-    std::vector<std::string> in_folder = {"B.log", "a.log", "b.log", "\xc3\xa4.log"};
+    std::vector<std::string> in_folder = {"C.log", "a.log", "b.log", "\xc3\xa4.log"};
     std::vector<std::string> expected = {"first.log"};
     for (const std::string& name : in_folder)
         expected.push_back(folder + "/" + name);
