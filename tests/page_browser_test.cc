@@ -785,26 +785,35 @@ TEST_F(PageInBrowser, SiteIndexShowsOneStationEverywhereAndItsTableInPages) {
 // each with a median, no two alike; one session's site spans its day.
 const std::string trend_probe = R"(<script>
 (function () {
-  var body = document.body, charts = window.linkstatCharts;
-  body.setAttribute("data-most-lines", String(Math.max.apply(null, charts.map(function (u) {
-    return u.series.length - 1;
-  }))));
-  body.setAttribute("data-legend", String(Math.max.apply(null, charts.map(function (u) {
-    return u.root.querySelectorAll(".u-legend .u-series").length - 1;
-  }))));
-  var u = charts[0], looks = {}, medians = 0;
-  u.series.slice(1).forEach(function (s, k) {
-    looks[s._colour + " " + JSON.stringify(s.dash)] = true;
-    if (u.data[k + 1].some(function (v) { return v !== null; })) ++medians;
-  });
-  body.setAttribute("data-looks", String(Object.keys(looks).length));
-  body.setAttribute("data-medians", String(medians));
-  body.setAttribute("data-labels", u.series.slice(1).map(function (s) { return s.label; }).join(","));
-  body.setAttribute("data-span", u.scales.x.min + " " + u.scales.x.max);
-  body.setAttribute("data-period", window.linkstatSite.period());
-})();
-</script>
-)";
+  var body = document.body, charts = window.linkstatCharts, site = window.linkstatSite;
+  function note(name, value) { body.setAttribute("data-" + name, String(value)); }
+  var steps = [
+    function () {
+      note("most-lines", Math.max.apply(null, charts.map(function (u) { return u.series.length - 1; })));
+      note("legend", Math.max.apply(null, charts.map(function (u) {
+        return u.root.querySelectorAll(".u-legend .u-series").length - 1;
+      })));
+      var u = charts[0], looks = {}, medians = 0;
+      u.series.slice(1).forEach(function (s, k) {
+        looks[s._colour + " " + JSON.stringify(s.dash)] = true;
+        if (u.data[k + 1].some(function (v) { return v !== null; })) ++medians;
+      });
+      note("looks", Object.keys(looks).length);
+      note("medians", medians);
+      note("labels", u.series.slice(1).map(function (s) { return s.label; }).join(","));
+      note("span", u.scales.x.min + " " + u.scales.x.max);
+      note("period", site.period());
+      // The first four open, the rest folded; whiskers off until asked for.
+      note("open", Array.prototype.map.call(document.querySelectorAll("#trends > .chart h3"),
+                                           function (h) { return h.textContent; }).join(","));
+      note("folded", document.querySelectorAll("#trends details.more-trends:not([open]) .chart").length);
+      note("whiskers", document.getElementById("whiskers").checked);
+      // Zoomed in to ten days, the medians are of days.
+      u.setScale("x", { min: u.scales.x.min, max: u.scales.x.min + 10 * 86400 });
+    },
+    function () { note("zoomed-period", site.period()); }
+  ];
+)" + run_steps;
 
 TEST_F(PageInBrowser, SiteTrendsStayReadableFromOneSessionToHundreds) {
     std::vector<std::string> calls;
@@ -820,6 +829,11 @@ TEST_F(PageInBrowser, SiteTrendsStayReadableFromOneSessionToHundreds) {
         EXPECT_EQ(attribute(body, name), "12") << name;
     EXPECT_EQ(attribute(body, "data-period"), "week");
     EXPECT_NE(attribute(body, "data-labels").find("others MY"), std::string::npos);
+    EXPECT_EQ(attribute(body, "data-open"),
+              "Throughput (cps),SNR (dB),Error-correction load (%),Power (%)");
+    EXPECT_EQ(attribute(body, "data-folded"), "3");
+    EXPECT_EQ(attribute(body, "data-whiskers"), "false");
+    EXPECT_EQ(attribute(body, "data-zoomed-period"), "day");
 
     scratch_dir one;
     std::string single = probed_dom(one, site_of(one, dated_logs(one, 1, {"W1XYZ"})), trend_probe);
