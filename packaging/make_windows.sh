@@ -2,7 +2,8 @@
 # Makes what a Windows user downloads from the Windows build (build-windows/, configured with
 # the MinGW toolchain when it is missing): linkstat-VERSION-windows-x86_64.zip (the program, the
 # README as text, the licences, the sample log and run_sample.bat) and the installer
-# linkstat-VERSION-windows-x86_64-setup.exe:
+# linkstat-VERSION-windows-x86_64-setup.exe, with SHA256SUMS of both and the winget manifest in
+# winget/ (the installer's address from LINKSTAT_INSTALLER_URL, else left for the release):
 #
 #   bash packaging/make_windows.sh [OUTDIR]     (default build-windows-packages/)
 set -euo pipefail
@@ -42,5 +43,17 @@ rm -f "$out/$name.zip"
 
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe" \
     "$root/packaging/windows/linkstat.nsi"
+(cd "$out" && sha256sum "$name.zip" "$name-setup.exe" >SHA256SUMS)
+
+# winget takes the installer's SHA-256 in capitals.
+sum=$(sha256sum "$out/$name-setup.exe" | cut -d' ' -f1 | tr a-f A-F)
+rm -rf "$out/winget"
+mkdir "$out/winget"
+for manifest in "$root"/packaging/winget/*.yaml; do
+    sed -e "s|@VERSION@|$version|g" -e "s|@SHA256@|$sum|g" \
+        -e "s|@INSTALLER_URL@|${LINKSTAT_INSTALLER_URL:-@INSTALLER_URL@}|g" \
+        "$manifest" >"$out/winget/$(basename "$manifest")"
+done
 echo "$out/$name.zip"
 echo "$out/$name-setup.exe"
+echo "$out/SHA256SUMS"

@@ -29,13 +29,13 @@ run_outputs run_with_jobs(const std::string& log, int jobs, const std::string& b
     scratch_dir dir;
     write_file(dir.at("link.log"), log);
     if (block_bytes.empty())
-        unsetenv("LINKSTAT_BLOCK_BYTES");
+        unsetenv(block_bytes_variable);
     else
-        setenv("LINKSTAT_BLOCK_BYTES", block_bytes.c_str(), 1);
+        setenv(block_bytes_variable, block_bytes.c_str(), 1);
     std::vector<std::string> args = {"-j", std::to_string(jobs), "link.log"};
     if (html) args.insert(args.begin(), "--html");
     run_result run = run_linkstat(dir, "", args);
-    unsetenv("LINKSTAT_BLOCK_BYTES");
+    unsetenv(block_bytes_variable);
     return {run.status, undated(run.out), run.err, undated_files_in(dir.run())};
 }
 
@@ -97,9 +97,18 @@ TEST(RecordPassInBlocks, TheFixturesGiveTheSameBytes) {
     }
 }
 
-TEST(RecordPassInBlocks, GeneratedLogsGiveTheSameBytes) {
-    const std::string long_line(5000, 'x');
-    const std::vector<std::pair<std::string, std::string>> cases = {
+// Every case of `cases`, each a name and a log, the same whatever the workers and blocks.
+void expect_same_for_every_case(const std::vector<std::pair<std::string, std::string>>& cases) {
+    for (const auto& [name, log] : cases) {
+        SCOPED_TRACE(name);
+        expect_same_for_every_worker_count(log, small_blocks);
+    }
+}
+
+// The time line's cases apart from the bytes' (below), so that each test stays short under an
+// emulator.
+TEST(RecordPassInBlocks, GeneratedLogsAcrossMidnightGiveTheSameBytes) {
+    expect_same_for_every_case({
         // Steps of 5 h 1 s: a midnight every fifth report, so inside blocks and, with blocks of
         // a whole number of reports, at their edges.
         {"midnights inside blocks and at their edges", session(300, 82800, 18001)},
@@ -107,6 +116,13 @@ TEST(RecordPassInBlocks, GeneratedLogsGiveTheSameBytes) {
         {"one midnight, at a block edge", session(40, 85800, 30)},
         {"the far end begins on the next day",
          report_at(86000, "DL1ABC", 1) + report_at(100, "W1XYZ", 2) + session(100, 200, 61)},
+        {"both calls the same", session(200, 80000, 4000, "DL1ABC", "DL1ABC")},
+    });
+}
+
+TEST(RecordPassInBlocks, GeneratedLogsOfOddBytesGiveTheSameBytes) {
+    const std::string long_line(5000, 'x');
+    expect_same_for_every_case({
         {"a Ctrl-Z in a middle block", session(100, 3600, 7) +
                                            "120000  DL1A\x1a"
                                            "BC  8P2A  1  2  3  4  5  6  7\r\n" +
@@ -122,13 +138,8 @@ TEST(RecordPassInBlocks, GeneratedLogsGiveTheSameBytes) {
         {"lines short of a report by one and the last line without a line end",
          session(30, 0, 3) + std::string(37, '7') + "\n" + std::string(38, '7') + "\n" +
              session(30, 300, 3) + std::string(39, '7')},
-        {"both calls the same", session(200, 80000, 4000, "DL1ABC", "DL1ABC")},
         {"a third call among the two", session(60, 0, 9) + session(60, 600, 9, "K9ZZZ", "W1XYZ")},
-    };
-    for (const auto& [name, log] : cases) {
-        SCOPED_TRACE(name);
-        expect_same_for_every_worker_count(log, small_blocks);
-    }
+    });
 }
 
 // The program's own block size and threshold: a log of some 3 MB starts threads.
@@ -145,9 +156,9 @@ TEST(RecordPassInBlocks, AFailedWriteIsReportedAsInTurn) {
         scratch_dir dir;
         write_file(dir.at("link.log"), log);
         std::filesystem::create_symlink("/dev/full", dir.at("link.log.HIS"));
-        setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+        setenv(block_bytes_variable, "4096", 1);
         run_result run = run_linkstat(dir, "", {"-j", std::to_string(jobs), "link.log"});
-        unsetenv("LINKSTAT_BLOCK_BYTES");
+        unsetenv(block_bytes_variable);
         runs[jobs] = {run.status, undated(run.out), run.err, undated_files_in(dir.run())};
     }
     EXPECT_EQ(runs[1].status, 1);
@@ -163,13 +174,29 @@ TEST(RecordPassInBlocks, AFailedReadInAWorkerEndsTheRun) {
         GTEST_SKIP() << "the emulator's own reads would fail under the filter";
     scratch_dir dir;
     write_file(dir.at("link.log"), session(4000, 3600, 7));
-    setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+    setenv(block_bytes_variable, "4096", 1);
     run_result run = run_linkstat(dir, "", {"-j", "3", "link.log"}, LINKSTAT_FAILING_READS);
-    unsetenv("LINKSTAT_BLOCK_BYTES");
+    unsetenv(block_bytes_variable);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Cannot read link.log\nlinkstat: link.log: Input/output error\n");
     EXPECT_EQ(run.out.find("16PSM"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(too_few), std::string::npos) << run.out;
+}
+
+// The shipped program has no test knobs: its file does not name the test-only block size, and
+// with it set it reads a short log in turn, so that none of the reads at offsets that the filter
+// fails happens (the test build fails that run, as the test above shows).
+TEST(RecordPassInBlocks, TheShippedProgramIgnoresTheTestBlockSize) {
+    EXPECT_EQ(read_file(LINKSTAT_BINARY).find(block_bytes_variable), std::string::npos);
+    if (!std::string(LINKSTAT_EMULATOR).empty())
+        GTEST_SKIP() << "the emulator's own reads would fail under the filter";
+    scratch_dir dir;
+    write_file(dir.at("link.log"), session(4000, 3600, 7));
+    std::string command = "cd " + shell_quote(dir.run().string()) + " && " + block_bytes_variable +
+                          "=4096 " + shell_quote(LINKSTAT_FAILING_READS) + " " +
+                          shell_quote(LINKSTAT_BINARY) + " -j 3 link.log >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.at("link.log.sum")));
 }
 
 }  // namespace

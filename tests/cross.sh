@@ -51,12 +51,13 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DLINKSTAT_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target linkstat unit_tests hold_file
+cmake --build "$build" -j "$(nproc)" --target linkstat linkstat_test_knobs unit_tests hold_file
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 e2e=$root/build-windows-e2e
 cmake -S "$root" -B "$e2e" -DCMAKE_BUILD_TYPE=Release -DLINKSTAT_TESTS=ON \
-    -DLINKSTAT_TESTED_PROGRAM="$build/linkstat.exe" -DLINKSTAT_TESTED_EMULATOR="$wine" \
+    -DLINKSTAT_TESTED_PROGRAM="$build/linkstat.exe" \
+    -DLINKSTAT_TESTED_KNOBS_PROGRAM="$build/linkstat_test_knobs.exe" -DLINKSTAT_TESTED_EMULATOR="$wine" \
     -DLINKSTAT_TESTED_ON_WINDOWS=ON -DLINKSTAT_TESTED_HOLD_FILE="$build/hold_file.exe" >/dev/null
 cmake --build "$e2e" -j "$(nproc)" --target end_to_end_tests
 skipped=()

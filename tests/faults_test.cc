@@ -399,13 +399,15 @@ outcome run_while_log_changes(const scratch_dir& dir, const std::string& log,
     unread_terminal terminal;
     EXPECT_FALSE(terminal.slave.empty());
     write_file(dir.at("grow.log"), log);
-    // An old time, so that a rewrite shows in it however coarse the clock.
+    // An old time, so that a rewrite shows in it however coarse the clock; a whole second, so
+    // that a change can keep the second.
     fs::last_write_time(dir.at("grow.log"),
-                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+                        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() -
+                                                                 std::chrono::hours(1)));
     fs::create_symlink(terminal.slave, dir.at("grow.log.MY"));
-    setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+    setenv(block_bytes_variable, "4096", 1);
     pid_t child = start(dir, {}, args);
-    unsetenv("LINKSTAT_BLOCK_BYTES");
+    unsetenv(block_bytes_variable);
     EXPECT_TRUE(terminal.written_to());
     change();
     terminal.start_reading();
@@ -457,22 +459,32 @@ TEST(Faults, ALogThatGrowsWhileItIsReadGivesItsReportsUpToTheOpening) {
 }
 
 // A log rewritten in place at its own size, or whose read ends early, gives a run that ends
-// with "Cannot read" and replaces nothing.
+// with "Cannot read" and replaces nothing; also a rewrite within the second that the log's time
+// had, which only the nanoseconds of the time tell.
 TEST(Faults, ALogRewrittenInPlaceWhileItIsReadIsAReadError) {
     SKIP_UNDER_EMULATOR();
-    for (const char* jobs : {"1", "8"}) {
-        SCOPED_TRACE(jobs);
-        scratch_dir dir;
-        const std::string log = varied_log(0, 16000, false);
-        outcome run = run_while_log_changes(dir, log, {"-j", jobs, "grow.log"}, [&] {
-            std::fstream file(dir.at("grow.log"), std::ios::binary | std::ios::in | std::ios::out);
-            file.seekp(static_cast<std::streamoff>(log.size() / 2));
-            file << varied_log(5, 100, false);
-        });
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "Cannot read grow.log\nlinkstat: grow.log: changed while it was read\n");
-        EXPECT_EQ(run.out, title);
-    }
+    for (const char* jobs : {"1", "8"})
+        for (bool same_second : {false, true}) {
+            SCOPED_TRACE(std::string(jobs) + (same_second ? " within the second" : ""));
+            scratch_dir dir;
+            const std::string log = varied_log(0, 16000, false);
+            outcome run = run_while_log_changes(dir, log, {"-j", jobs, "grow.log"}, [&] {
+                const fs::file_time_type opened = fs::last_write_time(dir.at("grow.log"));
+                {
+                    std::fstream file(dir.at("grow.log"),
+                                      std::ios::binary | std::ios::in | std::ios::out);
+                    file.seekp(static_cast<std::streamoff>(log.size() / 2));
+                    file << varied_log(5, 100, false);
+                }
+                if (same_second)
+                    fs::last_write_time(dir.at("grow.log"),
+                                        opened + std::chrono::milliseconds(500));
+            });
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err,
+                      "Cannot read grow.log\nlinkstat: grow.log: changed while it was read\n");
+            EXPECT_EQ(run.out, title);
+        }
 }
 
 TEST(Faults, ASignalDuringTheRunRemovesTheTemporariesAndEndsTheRun) {
@@ -639,11 +651,11 @@ TEST(Faults, WorkersMapNoArenaAndNoLargeStack) {
     REQUIRE_STRACE();
     scratch_dir dir;
     fs::copy_file(source_path("examples/sample.log"), dir.at(log_name));
-    setenv("LINKSTAT_BLOCK_BYTES", "4096", 1);
+    setenv(block_bytes_variable, "4096", 1);
     std::string trace = io_path(dir, "trace").string();
     std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=mmap"};
     outcome run = finish(dir, start(dir, words, {"-j", "4", log_name}));
-    unsetenv("LINKSTAT_BLOCK_BYTES");
+    unsetenv(block_bytes_variable);
     ASSERT_EQ(run.status, 0) << run.err;
     std::string text = read_file(trace);
     ASSERT_GE(occurrences(text, "MAP_STACK"), 4u) << text;

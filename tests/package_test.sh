@@ -143,6 +143,8 @@ for platform in "${platforms[@]}"; do
     done
     [[ $arch != armhf ]] || grep -q 'hard-float ABI' <<<"$header" || fail "armhf: not hard-float"
     ! readelf -S "$program" | grep -q '\.symtab' || fail "$arch: the program is not stripped"
+    # The test build's knobs stay out of what ships.
+    ! grep -q LINKSTAT_BLOCK_BYTES "$program" || fail "$arch: the program reads a test knob"
     zcat "$tree/usr/share/man/man1/linkstat.1.gz" | cmp - "$root/docs/linkstat.1" ||
         fail "$arch: another man page"
     readme_links "$tree/usr/share/doc/linkstat" || fail "$arch: the installed README's links"

@@ -53,7 +53,8 @@ std::vector<std::string> program_argv() {
     std::istringstream emulator(LINKSTAT_EMULATOR);
     for (std::string word; emulator >> word;)
         words.push_back(word);
-    words.push_back(LINKSTAT_BINARY);
+    // Only the test build of the program reads the test-only block size.
+    words.push_back(std::getenv(block_bytes_variable) ? LINKSTAT_KNOBS_BINARY : LINKSTAT_BINARY);
     return words;
 }
 

@@ -36,7 +36,11 @@ struct run_result {
     long peak_kib;    // the program's peak resident memory in KiB; -1 without GNU time
 };
 
-// The shell words that start the built program (through the emulator in a cross build).
+// The test-only block size that the program's test build reads (the shipped one never does).
+inline constexpr const char* block_bytes_variable = "LINKSTAT_BLOCK_BYTES";
+
+// The shell words that start the built program (through the emulator in a cross build): its
+// test build while block_bytes_variable is set in this process's environment.
 std::string program_command();
 
 // The same as an argument vector for exec: the emulator's words, if any, then the program.

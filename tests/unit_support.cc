@@ -66,9 +66,14 @@ std::string memory_sink::text() {
 #endif
 
 #ifdef _WIN32
-bool make_old(std::FILE* file) {
+bool make_old(std::FILE* file, long nanoseconds) {
+    // Soon after 1970, in ticks of 100 ns from 1601: a time before 1901 would not keep its
+    // nanoseconds on the Linux file system under Wine.
+    const unsigned long long ticks = (11644473600ull + 1000ull) * 10000000ull +
+                                     static_cast<unsigned long long>(nanoseconds) / 100;
     FILETIME old{};
-    old.dwLowDateTime = 1000u * 10000000u;  // soon after 1601
+    old.dwLowDateTime = static_cast<DWORD>(ticks);
+    old.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     return SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(fileno(file))), nullptr, nullptr,
                        &old);
 }
@@ -87,8 +92,8 @@ bool write_at(std::FILE* file, long offset, const std::string& bytes) {
     return SetFilePointerEx(h, here, nullptr, FILE_BEGIN) && written;
 }
 #else
-bool make_old(std::FILE* file) {
-    const timespec old[2] = {{1000, 0}, {1000, 0}};
+bool make_old(std::FILE* file, long nanoseconds) {
+    const timespec old[2] = {{1000, nanoseconds}, {1000, nanoseconds}};
     return futimens(fileno(file), old) == 0;
 }
 

@@ -71,8 +71,9 @@ line_result result_of(line_kind kind, const status_record& record);
 // How GoogleTest shows a line_result.
 void PrintTo(const line_result& line, std::ostream* os);
 
-// Gives `file` an old modification time, so that any later write shows in it.
-bool make_old(std::FILE* file);
+// Gives `file` an old modification time, so that any later write shows in it: always the same
+// second, `nanoseconds` into it.
+bool make_old(std::FILE* file, long nanoseconds = 0);
 
 // Writes `bytes` at `offset` of `file`, past its stream and without moving it.
 bool write_at(std::FILE* file, long offset, const std::string& bytes);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Windows zip and installer and tests both under Wine (tests/cross.sh windows runs it,
 # with WINEPREFIX set): the zip unpacked and its run_sample.bat run; the installer run silently,
-# the installed program run from the user's PATH, then uninstalled, leaving nothing behind; and
-# a PATH too long for the installer's strings left as it was. Every run's files are the Linux
-# build's, byte for byte, the date aside.
+# the installed program run from the user's PATH, then uninstalled, leaving nothing behind; an
+# install made twice, and PATH entries that hold the installer's folder as a part, each left as
+# they were; a PATH too long for the installer's strings left as it was; run_sample.bat alone,
+# without the program; the sums and the winget manifest against the installer. Every run's files
+# are the Linux build's, byte for byte, the date aside.
 #
 #   bash tests/windows_package_test.sh BUILD_DIR
 set -euo pipefail
@@ -52,9 +54,40 @@ unpacked=$scratch/zip/$name
 listing=$(cd "$unpacked" && ls | tr '\n' ' ')
 [[ $listing == "LICENSE-uPlot.txt LICENSE.txt README.txt linkstat.exe run_sample.bat sample.log " ]] ||
     fail "the zip holds $listing"
+# The test build's knobs stay out of what ships.
+! grep -q LINKSTAT_BLOCK_BYTES "$unpacked/linkstat.exe" || fail "linkstat.exe reads a test knob"
 (cd "$unpacked" && "$wine" cmd /c run_sample.bat --no-open >/dev/null) || fail "run_sample.bat failed"
 same_as_linux "$unpacked"
 grep -q $'\r$' "$unpacked/README.txt" || fail "README.txt has no CR LF line ends"
+
+# run_sample.bat alone, as Explorer extracts it from a zip opened as a folder: a word and a wait
+# for a key, not a window that closes at once.
+mkdir "$scratch/alone"
+cp "$unpacked/run_sample.bat" "$scratch/alone/"
+said=$(cd "$scratch/alone" && "$wine" cmd /c run_sample.bat --no-open </dev/null | tr -d '\r') &&
+    fail "run_sample.bat without linkstat.exe succeeded"
+[[ $said == "Extract the whole zip first"*$'\n'* && $said == *"Press any key"* ]] ||
+    fail "run_sample.bat alone said: $said"
+
+# The sums, and the winget manifest filled with this version and the installer's SHA-256.
+(cd "$build/packages" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
+[[ $(wc -l <"$build/packages/SHA256SUMS") == 2 ]] || fail "SHA256SUMS lists other than two files"
+python3 - "$build/packages/winget" "$version" "$build/packages/$name-setup.exe" <<'PY' ||
+import hashlib, pathlib, sys, yaml
+folder, version, installer = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3]
+docs = {p.name: yaml.safe_load(p.read_text()) for p in folder.glob("*.yaml")}
+assert sorted(d["ManifestType"] for d in docs.values()) == ["defaultLocale", "installer", "version"]
+for d in docs.values():
+    assert d["PackageIdentifier"] == "linkstat.linkstat" and d["ManifestVersion"] == "1.6.0", d
+    assert d["PackageVersion"] == version, d
+    assert "@" not in str({k: v for k, v in d.items() if k != "Installers"}), d
+setup = next(d for d in docs.values() if d["ManifestType"] == "installer")
+assert setup["InstallerType"] == "nullsoft" and setup["Scope"] == "user", setup
+sha = hashlib.sha256(open(installer, "rb").read()).hexdigest().upper()
+assert [i["InstallerSha256"] for i in setup["Installers"]] == [sha], setup
+assert [i["Architecture"] for i in setup["Installers"]] == ["x64"], setup
+PY
+    fail "the winget manifest does not match the installer"
 
 # What the installer may touch: the user's files in the prefix, and the user's registry.
 state() {
@@ -95,6 +128,21 @@ cp "$root/examples/sample.log" "$scratch/installed/"
 same_as_linux "$scratch/installed"
 uninstall_silently
 [[ $(state) == "$before" ]] || fail "the uninstaller left something: $(diff <(echo "$before") <(state))"
+
+# Installed twice, the folder is on the PATH once; entries that hold it as a part (an older copy's
+# folder below it, the same name elsewhere) stay as they were through the install and the
+# uninstall.
+ours="$user_dir\\Programs\\linkstat"
+others="C:\\Tools;$ours-old\\bin;C:\\linkstat\\bin"
+"$wine" reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$others" /f >/dev/null
+before=$(state)
+install_silently "$build/packages/$name-setup.exe"
+install_silently "$build/packages/$name-setup.exe"
+path_now=$("$wine" reg query 'HKCU\Environment' /v Path | tr -d '\r' | sed -n 's/.*REG_EXPAND_SZ *//p')
+[[ $path_now == "$others;$ours" ]] || fail "installed twice, the PATH is $path_now"
+uninstall_silently
+[[ $(state) == "$before" ]] || fail "the uninstall changed: $(diff <(echo "$before") <(state))"
+"$wine" reg delete 'HKCU\Environment' /v Path /f >/dev/null
 
 # A PATH longer than the installer's 1,024-character strings is left whole.
 long_path=$(printf 'C:\\tools\\%04d;' $(seq 1 100))

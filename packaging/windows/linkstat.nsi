@@ -7,7 +7,8 @@ SetCompressor /SOLID lzma
 !include "LogicLib.nsh"
 !include "StrFunc.nsh"
 !include "WinMessages.nsh"
-${UnStrRep}
+${StrStr}
+${UnStrStr}
 
 Name "linkstat ${VERSION}"
 OutFile "${OUTFILE}"
@@ -45,6 +46,11 @@ Section "linkstat"
   ${IfNot} ${FileExists} "$INSTDIR\..\*.*"
     StrCpy $R9 1
   ${EndIf}
+  ; An install over an earlier one keeps what that one found.
+  ReadRegDWORD $R8 HKCU "${UNINSTALL_KEY}" "MadeParent"
+  ${If} $R8 == 1
+    StrCpy $R9 1
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "${STAGE}\linkstat.exe"
   File "${STAGE}\README.txt"
@@ -62,6 +68,14 @@ Section "linkstat"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "MadeParent" $R9
 
   !insertmacro READ_PATH
+  ; An entry that is there already, matched whole between separators, is not added twice; a
+  ; longer one that holds it (...\linkstat-old\bin) is another folder.
+  ${If} $R1 == "whole"
+    ${StrStr} $R6 ";$R4;" ";$INSTDIR;"
+    ${If} $R6 != ""
+      Return
+    ${EndIf}
+  ${EndIf}
   StrLen $R0 $R4
   StrLen $R2 "$INSTDIR"
   IntOp $R3 $R0 + $R2
@@ -91,8 +105,20 @@ Section "Uninstall"
       ${If} $R4 == "$INSTDIR"
         DeleteRegValue HKCU "Environment" "Path"
       ${Else}
-        ${UnStrRep} $R4 "$R4" ";$INSTDIR" ""
-        WriteRegExpandStr HKCU "Environment" "Path" "$R4"
+        ; The entry matched whole between separators, in ";PATH;", and one separator with it.
+        StrCpy $R5 ";$R4;"
+        ${UnStrStr} $R6 $R5 ";$INSTDIR;"
+        ${If} $R6 != ""
+          StrLen $R7 $R5
+          StrLen $R8 $R6
+          IntOp $R7 $R7 - $R8
+          StrCpy $R0 $R5 $R7
+          StrLen $R2 ";$INSTDIR"
+          StrCpy $R3 $R6 "" $R2
+          ; Without the separators put at either end.
+          StrCpy $R4 "$R0$R3" -1 1
+          WriteRegExpandStr HKCU "Environment" "Path" "$R4"
+        ${EndIf}
       ${EndIf}
       SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=2000
     ${Else}

@@ -200,9 +200,10 @@ class series_feeder {
 };
 
 // Room that the passes of a process share, grown to the largest one's need and never freed:
-// unmapping the results' megabytes as a pass ended took a millisecond of a 25 ms run here,
-// while the process's end frees them at no cost. Memory stays bounded by the largest pass's
-// workers. One pass at a time uses it, as a run has one pass. Left unfilled.
+// unmapping the results' megabytes as a pass ended cost 3 to 6 % of a run at 10^6 reports with
+// 8 workers, while the process's end frees them at no cost. Memory stays bounded by the largest
+// pass's workers. One pass at a time uses it, as a run has one pass. Left unfilled: zeroing it
+// made that run 44 % slower.
 template <class T>
 T* kept_room(std::size_t count) {
     static T* room = nullptr;
@@ -215,13 +216,19 @@ T* kept_room(std::size_t count) {
     return room;
 }
 
+// The block size that the test build of the program reads from LINKSTAT_BLOCK_BYTES, so that
+// short logs span many blocks; 0 for the real one, and always 0 in the program that ships.
 std::size_t test_block_bytes() {
+#ifndef LINKSTAT_TEST_KNOBS
+    return 0;
+#else
     const char* text = std::getenv("LINKSTAT_BLOCK_BYTES");
     if (!text || !*text) return 0;
     char* rest;
     unsigned long long n = std::strtoull(text, &rest, 10);
     if (*rest || n == 0) return 0;
     return n < record_block_bytes ? static_cast<std::size_t>(n) : record_block_bytes;
+#endif
 }
 
 }  // namespace

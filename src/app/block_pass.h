@@ -32,9 +32,9 @@ struct record_pass_plan {
     std::size_t block_bytes;
 };
 
-// The plan for a log of `log_bytes` with `jobs` workers asked for (0: the default). The
-// environment variable LINKSTAT_BLOCK_BYTES, for tests, sets a smaller block and lets every log
-// longer than one block go in blocks.
+// The plan for a log of `log_bytes` with `jobs` workers asked for (0: the default). In the test
+// build of the program (LINKSTAT_TEST_KNOBS), the environment variable LINKSTAT_BLOCK_BYTES sets
+// a smaller block and lets every log longer than one block go in blocks.
 record_pass_plan plan_record_pass(int jobs, std::uint64_t log_bytes);
 
 // Routes every report of the log `fd` of `log_bytes` bytes (its size when it was opened, beyond

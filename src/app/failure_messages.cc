@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/std_streams.h"
+
 namespace linkstat {
 namespace {
 
@@ -42,8 +44,7 @@ void write_failure(std::FILE* to, failure kind, std::string_view file, std::stri
         std::fputs(raw, to);
         return;
     }
-    std::string text = failure_message(kind, file, other);
-    std::fwrite(text.data(), 1, text.size(), to);
+    write_text(to, failure_message(kind, file, other));
 }
 
 }  // namespace linkstat

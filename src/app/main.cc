@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
     // A failed allocation ends the run where it happens: throwing would itself need memory.
     std::set_new_handler(linkstat::end_out_of_memory);
     try {
-        return linkstat::run_command_line(argc, linkstat::arguments_in_utf8(argc, argv), stdin,
-                                          stdout, stderr);
+        // Before argc is read: the patterns expanded change the count.
+        char** words = linkstat::arguments_in_utf8(argc, argv);
+        return linkstat::run_command_line(argc, words, stdin, stdout, stderr);
     } catch (const std::bad_alloc&) {
         // The single run removes its own temporaries first; anything else has none.
         linkstat::write_failure(stderr, linkstat::failure::out_of_memory);

@@ -15,7 +15,9 @@ inline constexpr std::size_t name_room = max_path_bytes;
 enum class typed_name { missing, too_long, found };
 
 // Reads one word from `in`: white space is skipped, the word ends at the next white space,
-// which is left unread. Missing when the input ends before a word or the word begins with a
+// which is left unread. A word that begins with a double or a single quote runs to its closing
+// quote (read, no part of the name), spaces included; a quote not closed on its line is part of
+// the word as it would be without the rule (the rest of the line is then read). Missing when the input ends before a word or the word begins with a
 // NUL byte; too long when the word and its end do not fit in name_room bytes (`name` then holds
 // the part that did). `name` stops at a NUL byte, where the file system would.
 typed_name read_log_name(std::FILE* in, std::string& name);

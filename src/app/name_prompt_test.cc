@@ -42,6 +42,14 @@ TEST(ReadLogName, TakesTheFirstWordAndLeavesTheRest) {
         {"a word that just fits at the end", fits, found, fits, EOF},
         {"one byte too many", fits + "bc\n", typed_name::too_long, fits, 'b'},
         {"too long after a NUL", "abc" + nul + fits, typed_name::too_long, "abc", 'a'},
+        {"copied as a path", "\"C:\\My logs\\a.log\"\r\n", found, "C:\\My logs\\a.log", '\r'},
+        {"dropped on a terminal", "'/home/me/my logs/a.log' ", found, "/home/me/my logs/a.log",
+         ' '},
+        {"a quote not closed on its line is the word's", "\"my logs\nrest\"", found, "\"my", '\n'},
+        {"a single quote not closed", "'q\n", found, "'q", '\n'},
+        {"a quote inside a word is the word's", "it's.log x", found, "it's.log", ' '},
+        {"nothing in the quotes", "\"\"\n", missing, "", '\n'},
+        {"too long in quotes", "\"" + fits + "b\"", typed_name::too_long, fits, 'b'},
     };
     for (const name_case& c : cases) {
         SCOPED_TRACE(c.name);

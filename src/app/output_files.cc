@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/failure_messages.h"
+#include "output/html_text.h"
 #include "output/plot_scripts.h"
 #include "output/report_page.h"
 #include "output/summary.h"
@@ -77,6 +78,11 @@ std::string base_name(std::string_view log_name) {
     std::string_view stem = file.substr(0, file.rfind('.'));  // all of it when there is no dot
     // Eight characters would cut a long (dated) name to a prefix that a whole month shares.
     std::size_t kept = stem.size() > 8 ? stem.size() : 8;
+    // A cut inside a character would make a name that no program shows right.
+    if (kept < file.size() && valid_utf8(file)) {
+        while (kept > 0 && (static_cast<unsigned char>(file[kept]) & 0xC0) == 0x80)
+            --kept;
+    }
     return std::string(log_name.substr(0, own)) + std::string(file.substr(0, kept));
 }
 

@@ -36,6 +36,10 @@ TEST(OutputFiles, BaseNameOfEachKindOfName) {
         {"logs.2026/station_2026-12-01.log", "logs.2026/station_2026-12-01"},
         {"logs.2026/sample", "logs.2026/sample"},  // the directory's dot is not the name's
         {"d/", "d/"},
+        {"abcdef.\xC3\xBCx", "abcdef."},  // eight would cut the u-umlaut in two
+        {"abc.\xE6\x97\xA5\xE6\x9C\xAC", "abc.\xE6\x97\xA5"},            // and a CJK character
+        {"ab\xE6\x97\xA5\xE6\x9C\xAC.x", "ab\xE6\x97\xA5\xE6\x9C\xAC"},  // eight whole
+        {"abcdef.\xC3x", "abcdef.\xC3"},  // not UTF-8: its bytes as they stand
     };
     for (const name_case& c : cases)
         EXPECT_EQ(base_name(c.typed), c.base) << c.typed;

@@ -1,24 +1,23 @@
 // The reason line: one place for its form, so every failure reads alike.
 #include "app/reason_line.h"
 
-#include <cstring>
-
 #include "input/line_reader.h"
 #include "output/text_sink.h"
+#include "platform/error_words.h"
 #include "platform/staged_files.h"
+#include "platform/std_streams.h"
 
 namespace linkstat {
 
 void write_reason(std::FILE* errors, std::string_view file, std::string_view reason) {
-    std::fputs("linkstat: ", errors);
-    std::fwrite(file.data(), 1, file.size(), errors);
-    std::fputs(": ", errors);
-    std::fwrite(reason.data(), 1, reason.size(), errors);
-    std::fputc('\n', errors);
+    // In its parts: a reason line allocates nothing.
+    for (std::string_view part : {std::string_view("linkstat: "), file, std::string_view(": "),
+                                  reason, std::string_view("\n")})
+        write_text(errors, part);
 }
 
 void write_errno_reason(std::FILE* errors, std::string_view file, int error) {
-    write_reason(errors, file, std::strerror(error));
+    write_reason(errors, file, error_words(error));
 }
 
 void write_sink_reason(std::FILE* errors, std::string_view file, const text_sink& sink) {

@@ -10,7 +10,8 @@ namespace linkstat {
 // Writes "linkstat: FILE: REASON" and a line end to `errors`.
 void write_reason(std::FILE* errors, std::string_view file, std::string_view reason);
 
-// Writes the reason line for a failed call whose errno was `error`, in strerror's words.
+// Writes the reason line for a failed call whose errno was `error`, in its words
+// (platform/error_words.h).
 void write_errno_reason(std::FILE* errors, std::string_view file, int error);
 
 struct text_sink;

@@ -36,7 +36,8 @@ std::size_t pool_workers(int jobs, std::size_t count);
 // allocation would give its thread an allocator arena of its own, and one allocation is one
 // unmapping when the run ends. Never a thread_local: MinGW's runtime frees a thread's storage
 // before the destructors of its thread_local objects run, which corrupts the heap when a
-// worker ends. Left unfilled, as `new T[]` leaves it.
+// worker ends. Left unfilled, as `new T[]` leaves it: zeroing the readers cost 2 to 10 % of a
+// table or a site of 200 small logs.
 template <class T>
 class per_worker {
   public:

@@ -487,12 +487,17 @@ TEST_F(SnapshotTest, ALogCutOrRewrittenAtItsSizeIsAFailedRead) {
         std::size_t size;      // the log's size after the change
         const char* rule;      // what the reason line says
         bool before_the_read;  // the change comes before the pass reads, or after
+        bool same_second;      // the rewrite's time is put back into the opening's second
     };
     const std::vector<test_case> cases = {
         {"cut before the read", line_.size(), "ended before the size it had when it was opened",
+         true, false},
+        {"cut after the read", line_.size(), "was cut while it was read", false, false},
+        {"rewritten at its size after the read", log_.size(), "changed while it was read", false,
+         false},
+        // A clock that counts seconds alone would miss it.
+        {"rewritten at its size within the second", log_.size(), "changed while it was read", false,
          true},
-        {"cut after the read", line_.size(), "was cut while it was read", false},
-        {"rewritten at its size after the read", log_.size(), "changed while it was read", false},
     };
     for (const test_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -503,6 +508,9 @@ TEST_F(SnapshotTest, ALogCutOrRewrittenAtItsSizeIsAFailedRead) {
             ASSERT_EQ(ftruncate(fileno(file_), static_cast<off_t>(c.size)), 0);
         } else {
             write_at(0, report_line(40, "K1ABC"));
+        }
+        if (c.same_second) {
+            ASSERT_TRUE(test_support::make_old(file_, 500000000));
         }
         if (c.before_the_read) reports_in_turn();
         check_log_unchanged(reader_->source);

@@ -54,6 +54,9 @@ TEST(SessionDate, TheFirstRealDateOfTheOwnName) {
         {"a2026-13-01b20261204", "2026-12-04"},                   // no 13th month
         {"2026-02-29 then 2028-02-29", "2028-02-29"},             // 2026 has no leap day
         {"1202612011", nullptr},                                  // digits on either side
+        {"12026-12-01", nullptr},                                 // a digit before alone
+        {"12026-12-01 2026-12-05", "2026-12-05"},                 // the next date then
+        {"202612015", nullptr},                                   // a digit after alone
         {"2026-12-1.log", nullptr},
         {"2026121.log", nullptr},
         {"2026_12_01.log", nullptr},

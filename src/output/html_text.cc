@@ -29,6 +29,8 @@ std::size_t utf8_length(std::string_view text, std::size_t i) {
     return n;
 }
 
+}  // namespace
+
 bool valid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         std::size_t n = utf8_length(text, i);
@@ -37,6 +39,8 @@ bool valid_utf8(std::string_view text) {
     }
     return true;
 }
+
+namespace {
 
 // Calls `put(code_point, bytes)` for each character of UTF-8 text.
 template <typename Put>

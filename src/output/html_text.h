@@ -9,6 +9,9 @@
 
 namespace linkstat {
 
+// Whether `text` is valid UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool valid_utf8(std::string_view text);
+
 // The text as UTF-8: unchanged when it is valid UTF-8, else every byte above 127 taken as
 // Latin-1.
 std::string as_utf8(std::string_view text);

@@ -80,21 +80,25 @@ void put_page_date(text_sink& out, std::string_view d) {
         sink_write(out, part);
 }
 
-void write_page_href(text_sink& out, std::string_view page_name) {
+std::string page_href(std::string_view page_name) {
     static const char hex[] = "0123456789ABCDEF";
+    std::string href;
     for (char c : page_name) {
         unsigned char b = static_cast<unsigned char>(c);
-        char text[3] = {c, 0, 0};
-        std::size_t n = 1;
-        if (!((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-              b == '-' || b == '.' || b == '_' || b == '~')) {
-            text[0] = '%';
-            text[1] = hex[b >> 4];
-            text[2] = hex[b & 15];
-            n = 3;
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+            b == '-' || b == '.' || b == '_' || b == '~') {
+            href += c;
+        } else {
+            href += '%';
+            href += hex[b >> 4];
+            href += hex[b & 15];
         }
-        sink_write(out, std::string_view(text, n));
     }
+    return href;
+}
+
+void write_page_href(text_sink& out, std::string_view page_name) {
+    sink_write(out, page_href(page_name));
 }
 
 void put_two_digits(text_sink& out, std::int64_t n) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "output/text_sink.h"
@@ -29,8 +30,11 @@ void write_quantity_names(text_sink& out, const quantity_info& q);
 // print every date: ISO 8601 to the minute ("2027-01-05 01:09"); any other text as it is.
 void put_page_date(text_sink& out, std::string_view summary_date);
 
-// Writes a page's file name as a relative URL: every byte but letters, digits and - . _ ~ as
-// %XX, so that no name can be read as a scheme, a query or a fragment.
+// A page's file name as a relative URL: every byte but letters, digits and - . _ ~ as %XX, so
+// that no name can be read as a scheme, a query or a fragment.
+std::string page_href(std::string_view page_name);
+
+// Writes page_href of `page_name`.
 void write_page_href(text_sink& out, std::string_view page_name);
 
 // Writes n (0 to 99) as two digits.

@@ -41,16 +41,9 @@ bool counted(const session_record& r) {
     return r.status == log_status::ok || r.status == log_status::not_enough_data;
 }
 
-// The session on one time line: its first and last report, in seconds from its first day's
-// midnight. Either end may begin after midnight (with --my the MY end need not report first);
-// the session page and the plots move the MY end only under --my, where it can.
-struct session_span {
-    bool any;
-    std::int64_t first, last;
-};
+}  // namespace
 
-session_span span_of(const session_record& r) {
-    const data_file_times& my = r.times[MY];
+session_span span_of_session(const session_record& r) {    const data_file_times& my = r.times[MY];
     const data_file_times& hs = r.times[HS];
     std::int64_t offset[link_end_count] = {0, 0};
     if (my.any_counted && hs.any_counted) {
@@ -73,6 +66,8 @@ session_span span_of(const session_record& r) {
     }
     return span;
 }
+
+namespace {
 
 // A station's and the whole site's sums, pooled from every report of its sessions.
 struct pooled {
@@ -111,7 +106,7 @@ int far_index(site_view& v, const session_record& r) {
 
 void pool_session(pooled& p, const session_record& r) {
     ++p.sessions;
-    session_span span = span_of(r);
+    session_span span = span_of_session(r);
     if (span.any) p.seconds += span.last - span.first;
     for (int end = MY; end < link_end_count; ++end) {
         add_totals(p.totals[end], r.totals[end]);
@@ -144,7 +139,7 @@ std::string_view my_call(const site_view& v) {
 }
 
 void put_page_link(text_sink& out, const site_view& v, std::size_t i) {
-    write_page_href(out, site_page_name(v.in.logs[i], v.in.sessions[i].page));
+    write_html_text(out, site_page_href(v.in.logs[i], v.in.sessions[i].page));
 }
 
 // "2027-01-05 01:09" of seconds from 1970, no zone.
@@ -293,7 +288,7 @@ void put_both_ends(text_sink& out, Cell cell) {
 void write_session_row(text_sink& out, const site_view& v, std::size_t i) {
     const session_record& r = v.in.sessions[i];
     bool count = counted(r);
-    session_span span = count ? span_of(r) : session_span{false, 0, 0};
+    session_span span = count ? span_of_session(r) : session_span{false, 0, 0};
     put(out, "<tr>");
     put_start_cell(out, v, i, span);
     put(out, "<td>");
@@ -420,10 +415,13 @@ void put_cell_mean(text_sink& out, quantity q, std::int64_t sum, std::int64_t re
                          static_cast<double>(sum) / static_cast<double>(reports), false);
 }
 
-// XX share in whole percent, rounded half up.
+}  // namespace
+
 long long xx_percent(const hour_cell& cell) {
     return (200 * cell.xx + cell.reports) / (2 * cell.reports);
 }
+
+namespace {
 
 void write_hour_rows(text_sink& out, const pooled& p) {
     struct row_kind {
@@ -568,7 +566,7 @@ void write_trend_data(text_sink& out, site_view& v) {
             continue;
         put(out, first ? "\n[" : ",\n[");
         first = false;
-        session_span span = span_of(r);
+        session_span span = span_of_session(r);
         put_number(out, static_cast<long long>(r.date.day) * seconds_per_day + span.first);
         put(out, ",");
         put_number(out, far_index(v, r));
@@ -748,7 +746,7 @@ void write_answers(text_sink& out, site_view& v) {
             !estimate_links(r.totals, e))
             continue;
         session_start start = start_of_session(r);
-        int hour = static_cast<int>(span_of(r).first / 3600 % hours_per_day);
+        int hour = static_cast<int>(span_of_session(r).first / 3600 % hours_per_day);
         of[static_cast<std::size_t>(far_index(v, r))].push_back(
             {start.seconds, hour, e[MY].avg[tput], e[MY].avg[SNR]});
         last = any ? std::max(last, start.seconds) : start.seconds;
@@ -768,7 +766,7 @@ void write_answers(text_sink& out, site_view& v) {
 
 session_start start_of_session(const session_record& r) {
     if (r.date.source == date_source::none) return {false, 0};
-    session_span span = counted(r) ? span_of(r) : session_span{false, 0, 0};
+    session_span span = counted(r) ? span_of_session(r) : session_span{false, 0, 0};
     return {true,
             static_cast<std::int64_t>(r.date.day) * seconds_per_day + (span.any ? span.first : 0)};
 }
@@ -792,6 +790,10 @@ std::vector<std::size_t> sessions_in_time_order(const session_record* sessions, 
         return sa.seconds < sb.seconds;
     });
     return order;
+}
+
+std::string site_page_href(std::string_view log, std::uint32_t page) {
+    return page_href(site_page_name(log, page));
 }
 
 std::string site_page_name(std::string_view log, std::uint32_t page) {

@@ -38,6 +38,24 @@ struct session_record {
 // own name (the Nth, or the next whose name is free), and ".html".
 std::string site_page_name(std::string_view log, std::uint32_t page);
 
+// That page's name as a relative URL: every byte but letters, digits and - . _ ~ as %XX, so
+// that no name can be read as a scheme, a query or a fragment.
+std::string site_page_href(std::string_view log, std::uint32_t page);
+
+// A session on one time line: its first and last counted report, in seconds from its first
+// day's midnight; `any` is false without a counted report.
+struct session_span {
+    bool any;
+    std::int64_t first, last;
+};
+
+// The span of a session whose either end may begin after midnight (with --my the MY end need
+// not report first).
+session_span span_of_session(const session_record& r);
+
+// An hour cell's share of "XX" reports in whole percent, rounded half up.
+long long xx_percent(const hour_cell& cell);
+
 // Where a session stands in the site's time order: its date's first second (from 1970, no
 // zone) plus its first report's time of day. Undated sessions come after every dated one.
 struct session_start {

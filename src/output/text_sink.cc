@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/std_streams.h"
 
 namespace linkstat {
 namespace {
@@ -21,7 +22,7 @@ void mark_failed(text_sink& sink, int error) {
 void drain(text_sink& sink) {
     if (sink.used == 0) return;
     bool written = sink.fd >= 0 ? write_all(sink.fd, sink.buffer, sink.used)
-                   : sink.file  ? std::fwrite(sink.buffer, 1, sink.used, sink.file) == sink.used
+                   : sink.file  ? write_text(sink.file, {sink.buffer, sink.used})
                                 : false;
     if (!written) mark_failed(sink, sink.file ? errno : 0);
     sink.used = 0;

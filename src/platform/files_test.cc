@@ -10,6 +10,10 @@
 
 #include "far_file.h"
 
+#ifdef _WIN32
+#include "platform/win32_support.h"
+#endif
+
 namespace linkstat {
 namespace {
 
@@ -56,6 +60,28 @@ TEST(FileIdentity, TellsAFileFromAnotherAndFindsItByItsName) {
     fs::remove(one);
     fs::remove(two);
 }
+
+#ifdef _WIN32
+// A name whose whole path reaches MAX_PATH goes to the system as "\\?\" and that path, which
+// holds whatever LongPathsEnabled says; a short one goes as typed.
+TEST(WideName, ALongPathTakesItsLongFormAndAShortOneStaysAsTyped) {
+    std::wstring wide;
+    ASSERT_TRUE(win32::wide_name("logs/a.log", wide));
+    EXPECT_EQ(std::wstring(wide.c_str()), L"logs/a.log");
+    std::string part(40, 'p');
+    std::string relative;
+    for (int i = 0; i < 7; ++i)
+        relative += part + "/";
+    relative += "a.log";
+    ASSERT_TRUE(win32::wide_name(relative.c_str(), wide));
+    std::wstring given(wide.c_str());
+    std::wstring current = fs::current_path().wstring();
+    EXPECT_EQ(given.substr(0, 4), L"\\\\?\\");
+    EXPECT_EQ(given.substr(4, current.size()), current);
+    EXPECT_EQ(given.find(L'/'), std::wstring::npos);  // normalised to backslashes
+    EXPECT_EQ(given.size(), 4 + current.size() + 1 + relative.size());
+}
+#endif
 
 }  // namespace
 }  // namespace linkstat

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -54,9 +56,40 @@ file_identity identity_in(const BY_HANDLE_FILE_INFORMATION& info) {
             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+bool is_device_word(std::string_view word) {
+    static constexpr const char* devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : devices) {
+        if (word.size() == std::strlen(device) && _strnicmp(word.data(), device, word.size()) == 0)
+            return true;
+    }
+    // COM1 to COM9 and LPT1 to LPT9.
+    bool port = word.size() == 4 &&
+                (_strnicmp(word.data(), "COM", 3) == 0 || _strnicmp(word.data(), "LPT", 3) == 0);
+    return port && word[3] >= '1' && word[3] <= '9';
+}
+
+// Whether `name` is one of the names that Windows keeps for its devices in every folder: its
+// own name up to a dot or a space, letter case aside.
+bool names_a_device(const char* name) {
+    std::string_view own = name + directory_length(name);
+    return is_device_word(own.substr(0, own.find_first_of(". ")));
+}
+
+// Whether `name` still holds a pattern's '*' or '?' (past a "\\?\" at its start): no file
+// matched it, since no Windows name can hold one.
+bool is_unmatched_pattern(const char* name) {
+    std::string_view rest = name;
+    if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);
+    return rest.find_first_of("*?") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::FILE* open_regular_for_reading(const char* name) {
+    if (is_unmatched_pattern(name) || names_a_device(name)) {
+        errno = is_unmatched_pattern(name) ? error_no_match : error_device;
+        return nullptr;
+    }
     // A folder is refused as on POSIX, before the open would refuse it as access denied.
     std::wstring wide;
     if (win32::wide_name(name, wide)) {
@@ -68,9 +101,9 @@ std::FILE* open_regular_for_reading(const char* name) {
     }
     HANDLE h = open_existing(name, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    if (GetFileType(h) != FILE_TYPE_DISK) {
+    if (DWORD type = GetFileType(h); type != FILE_TYPE_DISK) {
         CloseHandle(h);
-        errno = 0;  // no call failed: another kind of file
+        errno = type == FILE_TYPE_CHAR ? error_device : 0;  // no call failed: another kind
         return nullptr;
     }
     return win32::stream_of_handle(h, _O_RDONLY, "rb");
@@ -115,6 +148,9 @@ long long read_at(int fd, void* to, std::size_t n, std::uint64_t offset) {
 }
 
 bool write_all(int fd, const char* p, std::size_t n) {
+    // The console as text, whatever its code page: a name in UTF-8 shows as typed.
+    if (HANDLE console = win32::console_of(win32::handle_of(fd)))
+        return win32::write_console(console, {p, n});
     while (n > 0) {
         unsigned chunk = static_cast<unsigned>(n > 0x40000000 ? 0x40000000 : n);
         int done = _write(fd, p, chunk);
@@ -193,6 +229,10 @@ bool regular_files_in(const char* name, std::vector<std::string>& names, int& er
 }
 
 bool make_or_find_folder(const char* name, int& error) {
+    if (win32::drops_trailing(name)) {
+        error = error_trailing_name;
+        return false;
+    }
     std::wstring wide;
     if (!win32::wide_name(name, wide)) {
         error = errno;

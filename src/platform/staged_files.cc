@@ -60,6 +60,7 @@ void clear_staged(staged_file& file) {
     file.rule = nullptr;
     file.synced = false;
     file.sync_error = 0;
+    file.held = nullptr;
 }
 
 void unique_letters(char* into) {

@@ -20,13 +20,9 @@ inline constexpr const char* read_only_rule = "read-only for its owner";
 inline constexpr const char* not_a_file_rule = "neither a regular file nor a character device";
 
 // Room for a staged file's names, the terminating zero included: on POSIX a name within its
-// folder (NAME_MAX + 1), on Windows a whole path. Two pages per file were a fifth of the page
-// faults of a small log's run.
-#ifdef _WIN32
+// folder, on Windows a whole path. Rooms of NAME_MAX + 1 on POSIX saved 18 of a small run's 164
+// page faults but under 2 % of its time.
 inline constexpr std::size_t staged_name_bytes = max_path_bytes;
-#else
-inline constexpr std::size_t staged_name_bytes = 256;
-#endif
 
 struct staged_file {
     int folder;                         // the folder of the file it replaces, or -1 (Windows: -1)
@@ -37,6 +33,7 @@ struct staged_file {
     const char* rule;                   // the rule that refused it, or null
     bool synced;                        // the run has synced its temporary already
     int sync_error;                     // the errno of that sync when it failed, or 0
+    void* held;  // Windows: the file it replaces, open for deletion until the rename, or null
 };
 
 // File `name` opened for writing as a binary stream into `file`, or null with nothing changed
@@ -45,7 +42,8 @@ struct staged_file {
 // has them and the run may give them (never set-user-ID, set-group-ID or sticky; a new one 0666
 // less the umask). A character device is written directly. Anything else (a folder, a FIFO, a
 // socket), a file that its owner made read-only or that we may not write (on Windows also one that
-// another program holds), and a folder where no temporary can be made fail.
+// another program holds without sharing its deletion, which the rename needs, and a name that
+// Windows would change), and a folder where no temporary can be made fail.
 std::FILE* stage_file(staged_file& file, const char* name);
 
 // Starts writing the bytes of the temporary `fd` to the disk and returns without waiting. Only
@@ -71,7 +69,7 @@ identity_found identity_of_output(const char* name, file_identity& identity, con
 
 // For the systems' sides, which commit and discard build on: renames the temporary over its
 // file (false with errno set when it cannot), removes the temporary, and lets go of the folder.
-bool rename_temporary(const staged_file& file);
+bool rename_temporary(staged_file& file);
 void remove_temporary(const staged_file& file);
 void let_go_of_folder(staged_file& file);
 

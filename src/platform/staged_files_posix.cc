@@ -200,7 +200,7 @@ void start_writeback(int fd) {
 #endif
 }
 
-bool rename_temporary(const staged_file& output) {
+bool rename_temporary(staged_file& output) {
     return renameat(output.folder, output.temporary, output.folder, output.name) == 0;
 }
 

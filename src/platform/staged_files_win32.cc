@@ -1,7 +1,9 @@
 // A temporary is opened with FILE_SHARE_DELETE, so that it can be removed while it is still
-// open: a failed run and Ctrl-C leave none behind. The rename replaces the earlier file and is
-// written through. Names are whole paths here (there are no folder descriptors); Windows has no
-// owners or modes to keep, and a link is replaced as a file.
+// open: a failed run and Ctrl-C leave none behind. The file it replaces is held open for
+// deletion while it is staged, so that another program's hold refuses it before any rename. The
+// rename replaces the earlier file and is written through. Names are whole paths here (there
+// are no folder descriptors); Windows has no owners or modes to keep, and a link is replaced as
+// a file.
 #include <fcntl.h>
 #include <windows.h>
 
@@ -96,6 +98,7 @@ std::FILE* stage_file(staged_file& file, const char* name) {
     std::size_t n = std::strlen(name);
     if (n >= sizeof file.name) return refuse(file, ENAMETOOLONG);
     std::memcpy(file.name, name, n + 1);
+    if (win32::drops_trailing(name)) return refuse(file, error_trailing_name);
     std::wstring wide;
     if (!win32::wide_name(name, wide)) return refuse(file, EINVAL);
     DWORD attributes = 0;
@@ -112,22 +115,32 @@ std::FILE* stage_file(staged_file& file, const char* name) {
         return device ? device : refuse(file, errno ? errno : EMFILE);
     }
     if (type != FILE_TYPE_DISK) return refuse(file, EINVAL, not_a_file_rule);
-    if (attributes & FILE_ATTRIBUTE_READONLY) return refuse(file, EACCES, read_only_rule);
-    // A file that another program holds without sharing its writing stays as it is.
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, win32::share_all, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return refuse_last_error(file);
-    CloseHandle(h);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return refuse(file, error_read_only);
+    // The access the rename needs, which a program that shares reading and writing but not
+    // deletion (an editor, a viewer) refuses: such a file stays as it is.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool opened = win32::retried_while_held([&] {
+        h = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, win32::share_all, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h != INVALID_HANDLE_VALUE;
+    });
+    if (!opened) return refuse_last_error(file);
+    file.held = h;
     file.replaces = true;
-    return open_temporary(file);
+    std::FILE* stream = open_temporary(file);
+    if (!stream) let_go_of_folder(file);
+    return stream;
 }
 
-bool rename_temporary(const staged_file& file) {
+bool rename_temporary(staged_file& file) {
+    let_go_of_folder(file);  // the rename cannot replace a file that is open
     std::wstring from;
     std::wstring to;
-    bool moved =
-        win32::wide_name(file.temporary, from) && win32::wide_name(file.name, to) &&
-        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    bool moved = win32::wide_name(file.temporary, from) && win32::wide_name(file.name, to) &&
+                 win32::retried_while_held([&] {
+                     return MoveFileExW(from.c_str(), to.c_str(),
+                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                 });
     if (!moved) win32::set_errno_from_last_error();
     return moved;
 }
@@ -136,7 +149,11 @@ void remove_temporary(const staged_file& file) {
     remove_named(file.temporary);
 }
 
-void let_go_of_folder(staged_file&) {}  // no folder is held open on Windows
+// No folder is held open on Windows, only the file that the temporary replaces.
+void let_go_of_folder(staged_file& file) {
+    if (file.held) CloseHandle(file.held);
+    file.held = nullptr;
+}
 
 void start_writeback(int) {}  // Windows has no hint of the kind: the sync does all
 

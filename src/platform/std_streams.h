@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 namespace linkstat {
 
@@ -12,8 +13,19 @@ namespace linkstat {
 bool guard_standard_streams();
 
 // The program's arguments in UTF-8: `argv` itself where the system gives them so, else a copy
-// that lives as long as the process.
-char** arguments_in_utf8(int argc, char** argv);
+// that lives as long as the process, in which (on Windows, whose shells leave it to the program)
+// each pattern with '*' or '?' outside quotes stands for the files it matches; `argc` follows.
+char** arguments_in_utf8(int& argc, char** argv);
+
+// The next byte typed on `in`, or EOF at its end; a read that a signal interrupts is made
+// again. On Windows a console is read as UTF-16 text, given here as UTF-8, whatever its code
+// page; a file or a pipe gives its bytes.
+int next_typed_byte(std::FILE* in);
+
+// Writes `text` (UTF-8) to `to`; false (errno set) when it fails. On Windows a console is
+// written as UTF-16 text, so that a name shows whatever its code page; a file or a pipe gets
+// the bytes.
+bool write_text(std::FILE* to, std::string_view text);
 
 // Writes `stream`'s bytes as they stand, for a stream whose lines already end in CR LF.
 void use_binary_mode(std::FILE* stream);

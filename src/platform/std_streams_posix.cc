@@ -30,8 +30,22 @@ bool guard_standard_streams() {
     return true;
 }
 
-char** arguments_in_utf8(int, char** argv) {
-    return argv;  // the bytes as typed: names are bytes here
+char** arguments_in_utf8(int&, char** argv) {
+    return argv;  // the bytes as typed, patterns expanded by the shell: names are bytes here
+}
+
+int next_typed_byte(std::FILE* in) {
+    for (;;) {
+        errno = 0;
+        int c = std::getc(in);
+        // stdio gives up on an interrupted read.
+        if (c != EOF || !std::ferror(in) || errno != EINTR) return c;
+        std::clearerr(in);
+    }
+}
+
+bool write_text(std::FILE* to, std::string_view text) {
+    return std::fwrite(text.data(), 1, text.size(), to) == text.size();
 }
 
 void use_binary_mode(std::FILE*) {}  // no stream translates line ends here

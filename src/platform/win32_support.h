@@ -1,19 +1,41 @@
-// What the Windows sides share: names from UTF-8 to the system's UTF-16, a CRT descriptor's
-// handle, and errno from the system's last error, so that every reason reads as on POSIX.
+// What the Windows sides share: names from UTF-8 to the system's UTF-16 (a long one in its
+// "\\?\" form), a CRT descriptor's handle, errno from the system's last error, so that every
+// reason reads as on POSIX, and the retry that outlasts another program's brief hold.
 #pragma once
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
 #include <string>
+#include <string_view>
+
+#include "platform/error_words.h"
 
 namespace linkstat::win32 {
 
 // Others may read, write and delete a file we hold open, as on POSIX.
 inline constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// `utf8` as UTF-16; false (errno EINVAL) when it is not UTF-8.
+// The form of a UTF-16 name `wide` (its zero included) that the system takes whatever
+// LongPathsEnabled says: "\\?\" and the whole path, normalised, when that whole path is too long
+// for the plain form (CreateDirectoryW's limit is MAX_PATH less 12); the name itself otherwise.
+inline void take_long_form(std::wstring& wide) {
+    if (wide.compare(0, 4, L"\\\\?\\") == 0 || wide.compare(0, 4, L"\\\\.\\") == 0) return;
+    DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n < MAX_PATH - 12) return;
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return;
+    full.resize(n);
+    bool shared = full.compare(0, 2, L"\\\\") == 0;  // \\server\share
+    wide = shared ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+    wide.push_back(L'\0');
+}
+
+// `utf8` as UTF-16 in the form the system takes (take_long_form); false (errno EINVAL) when it
+// is not UTF-8.
 inline bool wide_name(const char* utf8, std::wstring& wide) {
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
     if (n <= 0) {
@@ -23,7 +45,23 @@ inline bool wide_name(const char* utf8, std::wstring& wide) {
     }
     wide.resize(static_cast<std::size_t>(n));
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide.data(), n);
+    take_long_form(wide);
     return true;
+}
+
+// Whether a part of `name` ends in a space or a dot, which Windows drops when it makes the
+// file or folder: the run would write elsewhere than it was told. "." and ".." are parts too.
+inline bool drops_trailing(const char* name) {
+    const char* part = name;
+    for (const char* c = name;; ++c) {
+        if (*c == '/' || *c == '\\' || *c == '\0') {
+            std::string_view own(part, static_cast<std::size_t>(c - part));
+            bool dots = own == "." || own == "..";
+            if (!own.empty() && !dots && (own.back() == ' ' || own.back() == '.')) return true;
+            if (*c == '\0') return false;
+            part = c + 1;
+        }
+    }
 }
 
 inline HANDLE handle_of(int fd) {
@@ -38,9 +76,11 @@ inline void set_errno_from_last_error() {
         case ERROR_INVALID_DRIVE:
             errno = ENOENT;
             break;
-        case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
+            errno = error_in_use;
+            break;
+        case ERROR_ACCESS_DENIED:
         case ERROR_WRITE_PROTECT:
             errno = EACCES;
             break;
@@ -66,6 +106,53 @@ inline void set_errno_from_last_error() {
         default:
             errno = EIO;
     }
+}
+
+// Calls `attempt` until it succeeds, fails otherwise than by a sharing violation or an access
+// denial, or two seconds have passed: a virus scanner, the search indexer or a backup program
+// opens a new file for a moment without sharing its deletion.
+template <class Attempt>
+bool retried_while_held(Attempt attempt) {
+    for (int waited_ms = 0;; waited_ms += 50) {
+        if (attempt()) return true;
+        DWORD error = GetLastError();
+        bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                    error == ERROR_LOCK_VIOLATION;
+        if (!held || waited_ms >= 2000) return false;
+        Sleep(50);
+        SetLastError(error);
+    }
+}
+
+// `h` when it is a console, else null (a file, a pipe, nothing).
+inline HANDLE console_of(HANDLE h) {
+    DWORD mode = 0;
+    return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) ? h : nullptr;
+}
+
+// Writes UTF-8 `text` to `console` as UTF-16 text, in pieces cut between characters, each LF
+// the console's CR LF; false (errno set) when it fails.
+inline bool write_console(HANDLE console, std::string_view text) {
+    while (!text.empty()) {
+        std::size_t n = text.size() < 256 ? text.size() : 256;
+        while (n < text.size() && n > 1 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+        wchar_t wide[256];
+        int got = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(n), wide, 256);
+        wchar_t lines[2 * 256];
+        DWORD used = 0;
+        for (int i = 0; i < got; ++i) {
+            if (wide[i] == L'\n') lines[used++] = L'\r';
+            lines[used++] = wide[i];
+        }
+        DWORD written = 0;
+        if (!WriteConsoleW(console, lines, used, &written, nullptr)) {
+            set_errno_from_last_error();
+            return false;
+        }
+        text.remove_prefix(n);
+    }
+    return true;
 }
 
 // A stream of `mode` on the handle `h`, which it then owns; null (and `h` closed) on failure.

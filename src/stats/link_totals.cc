@@ -22,8 +22,7 @@ void reset_link_totals(link_totals& totals) {
 }
 
 report_values read_report_values(status_record& record) {
-    // Every member is set below; a zeroing here would cost more than the rest of the report.
-    report_values values;
+    report_values values{};
     field_span& ecc_field = record.fields[quantities[ecc].field];
     values.ecc_XX = (ecc_field.len == 2) & (ecc_field.text[0] == 'X') & (ecc_field.text[1] == 'X');
     ecc_field = values.ecc_XX ? field_span{xx_replacement, 3} : ecc_field;
