@@ -7,6 +7,7 @@
 // comes last, so that it only ever links pages that are in place.
 #include "app/site_run.h"
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <set>
@@ -91,14 +92,14 @@ void number_pages(site_run& run) {
     }
 }
 
-// A DIR that cannot be a folder is named with the index it was to hold, not as if a log of the
-// same name had been hit.
-bool make_folder(const std::string& folder, std::FILE* errors) {
+// A DIR that is a file is named with the index it was to hold, not as if a log of that name had
+// been hit; any other failure names DIR as given.
+bool make_folder(const char* given, const std::string& folder, std::FILE* errors) {
     int error = 0;
-    if (make_or_find_folder(folder.c_str(), error)) return true;
-    std::string index = folder + "index.html";
-    write_failure(errors, failure::cannot_write, index);
-    write_errno_reason(errors, index, error);
+    if (make_or_find_folder(given, error)) return true;
+    std::string name = error == ENOTDIR ? folder + "index.html" : std::string(given);
+    write_failure(errors, failure::cannot_write, name);
+    write_errno_reason(errors, name, error);
     return false;
 }
 
@@ -338,7 +339,7 @@ void write_index(site_run& run) {
 int run_site(const options& given, std::FILE* errors) {
     std::string folder = given.site_dir;
     if (!ends_directory(folder.back())) folder += '/';
-    if (!make_folder(folder, errors)) return 1;
+    if (!make_folder(given.site_dir, folder, errors)) return 1;
     log_list list;
     bool listed = list_logs(given.logs, list, errors);
     options opts = given;
