@@ -218,6 +218,13 @@ std::string undated(std::string text) {
         if (!date_after(text.substr(at - label.size()), label).empty())
             text.replace(at, 17, "DATE");
     }
+    // The pages print the run's date as ISO 8601, to the minute.
+    const std::string page_label = "<dt>Run</dt><dd>";
+    static const std::regex page_date(R"(\d{4}-\d\d-\d\d \d\d:\d\d)");
+    for (std::size_t at = 0; (at = text.find(page_label, at)) != std::string::npos;) {
+        at += page_label.size();
+        if (std::regex_match(text.substr(at, 16), page_date)) text.replace(at, 16, "DATE");
+    }
     return text;
 }
 

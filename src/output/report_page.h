@@ -13,6 +13,21 @@
 
 namespace linkstat {
 
+// A link to another page of the site: its file name in the site's folder and the words that
+// name it (a date and a far station); an empty name is no link.
+struct page_link {
+    std::string_view page;
+    std::string_view label;
+};
+
+// Where a session page of a site stands among the others: its date, the index, and the
+// sessions before and after it in time, of any far station and of its own.
+struct page_nav {
+    std::string_view date;  // "2027-01-05", or empty when the session has none
+    page_link previous, next;
+    page_link previous_same, next_same;
+};
+
 struct page_inputs {
     std::string_view log_name;
     const link_stations* stations;
@@ -21,6 +36,7 @@ struct page_inputs {
     const link_estimates* estimates;  // both ends, or null when the data are too few
     const data_file* data_files;      // both ends, for their report times
     const report_series* series;      // both ends
+    const page_nav* nav = nullptr;    // a site's session page; null for a page of its own
 };
 
 // The whole page. Its bytes depend on the inputs alone.
