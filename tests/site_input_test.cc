@@ -107,6 +107,29 @@ TEST(StationFolder, ASiteOfTheFolderCountsWhatItWroteAndWhatItPassedOver) {
     EXPECT_EQ(rows[2]["tput_mean"], "");
 }
 
+// A site kept in the folder of its logs and run again over that folder: its earlier pages and
+// index are linkstat's own outputs, no logs, so they are passed over and replaced, while the
+// logs stay as they were.
+TEST(StationFolder, ASiteInItsLogsFolderReplacesItsOwnPagesOnTheNextRun) {
+    station_folder f;
+    std::map<std::string, std::string> logs;
+    for (const auto& entry : fs::directory_iterator(f.dir.at("arch")))
+        if (entry.path().extension() == ".log")
+            logs[entry.path().string()] = read_file(entry.path());
+    ASSERT_EQ(run_linkstat(f.dir, "", {"--site", "arch", "arch"}).status, 0);
+    const std::string marker = "<!-- the earlier run's -->";
+    for (const char* page : {"arch/index.html", "arch/station_2026-10-02.log.html"})
+        write_file(f.dir.at(page), read_file(f.dir.at(page)) + marker);
+    run_result again = run_linkstat(f.dir, "", {"--site", "arch", "arch"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("linkstat: wrote arch/index.html: 5 sessions"), std::string::npos)
+        << again.err;
+    for (const char* page : {"arch/index.html", "arch/station_2026-10-02.log.html"})
+        EXPECT_EQ(read_file(f.dir.at(page)).find(marker), std::string::npos) << page;
+    for (const auto& [name, bytes] : logs)
+        EXPECT_EQ(read_file(name), bytes) << name;
+}
+
 TEST(StationFolder, ADirThatIsAFileNamesItsIndex) {
     scratch_dir dir;
     write_file(dir.at("a.log"), small_log(40, 0));
