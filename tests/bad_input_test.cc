@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,14 +71,22 @@ std::set<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
+// Standard error without the lines that say the log's doubtful lines, which a bad log may have.
+std::string without_line_doubts(const std::string& err) {
+    static const std::regex doubt("linkstat: " + typed_name +
+                                  ": [0-9]+ lines? (taken as|that read).* \\(line [0-9]+: .*\n");
+    return std::regex_replace(err, doubt, "");
+}
+
 // Runs the program on the log already written to the scratch directory and checks what every
-// bad log must give: status 0, nothing on standard error, only the ten outputs created, and
-// the log untouched. Gives the console text after the prompt and the title.
+// bad log must give: status 0, nothing on standard error but what its lines' doubts are, only
+// the ten outputs created, and the log untouched. Gives the console text after the prompt and
+// the title.
 std::string run_on_written_log(const scratch_dir& dir) {
     digest before = digest_of(dir.at(typed_name));
     run_result result = run_linkstat(dir, typed_name + "\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(without_line_doubts(result.err), "");
     std::set<std::string> expected_names{typed_name};
     for (const std::string& name : output_names(typed_name))
         expected_names.insert(name);

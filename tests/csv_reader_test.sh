@@ -10,8 +10,11 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/linkstat-csv-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 names=(plain.log 'comma,name.log' 'quote"name.log' $'cr\rname.log' $'lf\nname.log' 'few.log')
+# Each log of its own seed: logs of the same bytes would be passed over as duplicates.
+seed=0
 for name in "${names[@]}"; do
-    "${emulator[@]}" "$generate" --reports 500 --stations 3 >"$name"
+    seed=$((seed + 1))
+    "${emulator[@]}" "$generate" --reports 500 --stations 3 --seed "$seed" >"$name"
 done
 head -c 300 plain.log >few.log
 status=0

@@ -134,8 +134,9 @@ TEST(CsvTable, NamesWithCommasQuotesAndLineEndsAndCallsWithQuotesAreQuoted) {
     const std::vector<std::string> names = {"a,b.log", "say \"hi\".log", "cr\r.log", "lf\n.log",
                                             "\xe4\xf6 ;'.log"};
     std::vector<std::string> args = {"--csv", "plain.log"};
+    // Each its own bytes (a comment apart), or all but the first would be duplicates.
     for (const std::string& name : names) {
-        write_file(dir.at(name), log);
+        write_file(dir.at(name), log + "# " + std::to_string(args.size()) + "\r\n");
         args.push_back(name);
     }
     run_result run = run_linkstat(dir, "", args);
@@ -183,7 +184,8 @@ TEST(CsvTable, CellsThatBeginAsFormulasGetAQuote) {
     for (const test_case& c : cases) {
         std::string log =
             replace_all(replace_all(small_log(40, 0), "DL1ABC", c.my_call), "W1XYZ ", c.hs_call);
-        write_file(dir.at(c.name), log);
+        // Each its own bytes, a comment apart, or the copies would be passed over.
+        write_file(dir.at(c.name), log + "# " + std::to_string(args.size()) + "\r\n");
         args.push_back(c.name);
     }
     args.push_back("-");
@@ -233,14 +235,12 @@ TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
     const std::vector<test_case> cases = {
         {{"good.log"}, 0, "", {"ok"}},
         {{"few.log", "one.log", "good.log"}, 0, "", {"not enough data", "not enough data", "ok"}},
+        // The second good.log is a copy of the first.
         {{"good.log", "missing.log", "good.log"},
          1,
          "Cannot open missing.log\nlinkstat: missing.log: No such file or directory\n",
-         {"ok", "cannot open", "ok"}},
-        {{"folder", ""},
-         1,
-         "Cannot open folder\nlinkstat: folder: Is a directory\nNo input file name given.\n",
-         {"cannot open", "cannot open"}},
+         {"ok", "cannot open", "duplicate"}},
+        {{""}, 1, "No input file name given.\n", {"cannot open"}},
         // Standard input is a directory here: it opens, but every read fails.
         {{"-", "good.log"},
          1,
@@ -261,7 +261,7 @@ TEST(CsvTable, EveryStatusAndTheExitStatusItGives) {
             const std::string& status = c.statuses[i / 2];
             EXPECT_EQ(r["log"], c.logs[i / 2]);
             EXPECT_EQ(r["status"], status);
-            bool failed = status.starts_with("cannot");
+            bool failed = status.starts_with("cannot") || status == "duplicate";
             bool counted = status == "ok" || status == "not enough data";
             if (failed) {
                 EXPECT_EQ(r["call"], "") << "call";
@@ -565,7 +565,7 @@ TEST(CsvTable, MyNamesTheMyEndInTheTableAndTheSingleRun) {
     EXPECT_EQ(absent_rows[0]["call"], "K0NONE");
     EXPECT_EQ(absent_rows[0]["reports"], "0");
     EXPECT_EQ(absent_rows[1]["call"], "DL1ABC");
-    EXPECT_EQ(absent_rows[0]["status"], "not enough data");
+    EXPECT_EQ(absent_rows[0]["status"], "my call absent");
 
     // The single run's files of the swapped log with --my are those of the whole log without.
     scratch_dir whole, swapped;

@@ -97,7 +97,7 @@ try_one() {
     local what="$scenario $call:error=$error:when=$number"
     local verdict
     if [[ $how == site ]]; then
-        verdict=$(judge_site "$dir" "$base" "$status" "$error") || true
+        verdict=$(judge_site "$dir" "$base" "$status" "$error" "$call") || true
     else
         verdict=$(judge "$dir" "$base" "$status" "$error") || true
     fi
@@ -171,7 +171,7 @@ identities() {
 # The verdict on one site run in `dir`: the clean run's site, or a message with its reason and
 # the earlier site untouched.
 judge_site() {
-    local dir=$1 base=$2 status=$3 error=$4
+    local dir=$1 base=$2 status=$3 error=$4 call=$5
     local log
     for log in $site_logs; do
         cmp -s "$dir/$log" "$base/before/$log" || { echo "FAILED($log changed)"; return; }
@@ -186,7 +186,11 @@ judge_site() {
             [[ $error == EINTR ]] && { echo "FAILED(EINTR not retried)"; return; }
             grep -Eq '^(Cannot (open|read|write) .|Input file .* is also output file .)' "$dir.err" ||
                 { echo "FAILED(exit 1, no message)"; return; }
-            grep -q "^linkstat: .*: \($(reason_of "$error")\|held by .*\)\$" "$dir.err" ||
+            # strace counts each thread's calls: an injected write fails the calling thread's
+            # write of that number too, which may be the first part of its reason line.
+            local prefix='linkstat: '
+            [[ $call == write ]] && prefix='\(linkstat: \)\?'
+            grep -q "^$prefix.*: \($(reason_of "$error")\|held by .*\)\$" "$dir.err" ||
                 { echo "FAILED(exit 1, no reason line)"; return; }
             [[ -z $(find "$dir" -name '.*' ! -name . -print -quit) ]] ||
                 { echo "FAILED(exit 1, a temporary left)"; return; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -447,35 +448,43 @@ const std::string site_probe = R"(<script>
       function (r) { return !r.hidden; }).map(function (r) { return r.cells[c].textContent; }).join(",");
   }
   var heads = document.getElementById("sessions").tHead.rows[0].cells;
-  heads[8].click();
-  body.setAttribute("data-up", column(8));
-  heads[8].click();
-  body.setAttribute("data-down", column(8));
-  var far = document.getElementById("far-filter");
-  far.value = "K9ZZZ";
-  far.dispatchEvent(new Event("change"));
-  body.setAttribute("data-far", column(5));
-  far.value = "";
-  var since = document.getElementById("since-filter");
-  since.value = "2026-12-02";
-  since.dispatchEvent(new Event("change"));
-  body.setAttribute("data-since", column(0));
-  var first = charts[0], x = first.data[0], opened = [];
-  // uPlot draws the changes a moment later: each step waits for the one before.
+  heads[3].click();
+  body.setAttribute("data-up", column(3));
+  heads[3].click();
+  body.setAttribute("data-down", column(3));
+  var first, x, opened = [];
+  // uPlot draws the changes a moment later: each step waits for the one before; a choice of
+  // far station draws the charts anew.
   var steps = [
-    function () { first.setScale("x", { min: x[1], max: x[2] }); },
+    function () {
+      var far = document.getElementById("far-filter");
+      far.value = "K9ZZZ";
+      far.dispatchEvent(new Event("change"));
+      body.setAttribute("data-far", column(1));
+      far.value = "";
+      far.dispatchEvent(new Event("change"));
+      var since = document.getElementById("since-filter");
+      since.value = "2026-12-02";
+      since.dispatchEvent(new Event("change"));
+      body.setAttribute("data-since", column(0));
+    },
+    function () {
+      first = charts[0];
+      x = first.data[0];
+      first.setScale("x", { min: x[1], max: x[2] });
+    },
     function () {
       body.setAttribute("data-zoomed", charts.map(function (u) { return u.scales.x.min + "-" + u.scales.x.max; }).join(" "));
       body.setAttribute("data-wanted", charts.map(function () { return x[1] + "-" + x[2]; }).join(" "));
       site.resetZoom();
     },
     function () {
-      // The SNR chart's point of the second session's far end.
+      // The SNR chart's point of the second session's MY end (SNR is the third quantity).
       site.open = function (href) { opened.push(href); };
-      var u = charts[2], s = site.sessions[1], k = 2 * s[2] + 1, r = u.data[0].indexOf(s[0]);
+      var u = charts[1], s = site.sessions[1];
       var rect = u.over.getBoundingClientRect();
       u.over.dispatchEvent(new MouseEvent("click", { bubbles: true,
-        clientX: rect.left + u.valToPos(s[0], "x"), clientY: rect.top + u.valToPos(u.data[1 + k][r], "y") }));
+        clientX: rect.left + u.valToPos(s[0], "x"), clientY: rect.top + u.valToPos(s[3 + 4 * 2], "y") }));
       body.setAttribute("data-opened", opened.join(" "));
       body.setAttribute("data-links", Array.prototype.map.call(
         document.querySelectorAll("#sessions a"), function (a) { return a.getAttribute("href"); }).join(" "));
@@ -565,14 +574,248 @@ TEST_F(PageInBrowser, SiteIndexRunsNoScriptFromHostileNames) {
             report(time + " " + (i % 2 ? "<b>&amp;" : "</script>") + " QPSM 1 100 10 -4 10 20 50");
     }
     scratch_dir dir;
-    std::string dom = dumped_dom(dir, site_index(dir, {typed}, {log}));
+    // A second session, whose page links the first by its name and far station.
+    fs::path index = site_index(dir, {typed, "b.log"}, {log, log + "# another\r\n"});
+    for (const fs::path& page : {index, dir.at("site/b.log.html")}) {
+        SCOPED_TRACE(page.filename().string());
+        std::string dom = dumped_dom(dir, page);
+        std::string body = body_tag(dom);
+        EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
+        EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+        EXPECT_EQ(body.find("data-canary"), std::string::npos);
+        EXPECT_EQ(occurrences(dom, "<img"), 0u);
+        EXPECT_EQ(occurrences(dom, "<b>"), 0u);
+        EXPECT_NE(dom.find("&lt;/script&gt;"), std::string::npos);
+    }
+    EXPECT_NE(read_file(dir.at("site/b.log.html")).find("href=\"%22%3E%3Cimg%20src%3Dx"),
+              std::string::npos);
+}
+
+// ---- A site of many sessions ----
+
+// Logs named by their dates, one a day from 2026-01-01, each of `reports` reports from its own
+// hour; the far station of log d is calls[d % calls.size()].
+std::vector<std::string> dated_logs(const scratch_dir& dir, int count,
+                                    const std::vector<std::string>& calls, int reports = 20) {
+    std::vector<std::string> names;
+    for (int d = 0; d < count; ++d) {
+        std::time_t t = static_cast<std::time_t>(1767225600) + d * 86400;  // 2026-01-01
+        std::tm day{};
+        gmtime_r(&t, &day);
+        char name[40];
+        std::strftime(name, sizeof name, "s_%Y-%m-%d.log", &day);
+        std::string log = numbered_reports(reports, 2 * ((d * 5 % 24) * 1800 + d));
+        std::string call = calls[static_cast<std::size_t>(d) % calls.size()];
+        call.resize(6, ' ');
+        write_file(dir.at(name), replace_all(log, "W1XYZ ", call));
+        names.push_back(name);
+    }
+    return names;
+}
+
+fs::path site_of(const scratch_dir& dir, const std::vector<std::string>& names) {
+    std::vector<std::string> args = {"--site", "site"};
+    args.insert(args.end(), names.begin(), names.end());
+    run_result run = run_linkstat(dir, "", args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return dir.at("site/index.html");
+}
+
+// Opens the index at #station=K9ZZZ, then shows every station, pages through the table, picks
+// W1XYZ, scrolls to the end, and writes down what each section shows.
+const std::string station_probe = R"(<script>
+(function () {
+  var body = document.body, charts = window.linkstatCharts;
+  var rows = Array.prototype.slice.call(document.getElementById("sessions").tBodies[0].rows);
+  var far = document.getElementById("far-filter");
+  function shownRows() { return rows.filter(function (r) { return !r.hidden; }); }
+  function calls(list) {
+    var seen = {};
+    list.forEach(function (c) { seen[c] = true; });
+    return Object.keys(seen).sort().join(",");
+  }
+  function shownOf(selector) {
+    return calls(Array.prototype.filter.call(document.querySelectorAll(selector), function (e) {
+      return !e.hidden && !e.closest("[hidden]");
+    }).map(function (e) { return e.getAttribute("data-station"); }));
+  }
+  function note(name, value) { body.setAttribute("data-" + name, String(value)); }
+  function choose(call) { far.value = call; far.dispatchEvent(new Event("change")); }
+  function button(text) {
+    return Array.prototype.filter.call(document.querySelectorAll("#pager button"),
+                                       function (b) { return b.textContent === text; })[0];
+  }
+  // Whether every cell `columns` of the first row shown lies within the window's width.
+  function inView(columns) {
+    var width = document.documentElement.clientWidth, row = shownRows()[0], out = [];
+    columns.forEach(function (c) {
+      var r = row.cells[c].getBoundingClientRect();
+      if (r.left < 0 || r.right > width + 0.5) out.push(c);
+    });
+    return out.length ? "out: " + out.join(",") : "yes";
+  }
+  var steps = [
+    function () {
+      note("choice", far.value);
+      note("rows", shownRows().length);
+      note("row-calls", calls(shownRows().map(function (r) { return r.cells[1].textContent; })));
+      note("answers", shownOf("#answers li"));
+      note("hours", shownOf(".station-hours"));
+      note("stations", shownOf("#stations tbody tr"));
+      note("lines", calls(charts[0].series.slice(1).map(function (s) { return s.label; })));
+      choose("");
+    },
+    function () {
+      note("all-hash", window.location.hash);
+      note("all-rows", shownRows().length);
+      note("first", shownRows()[0].cells[0].textContent);
+      note("pages", Array.prototype.map.call(document.querySelectorAll("#pager button"),
+                                              function (b) { return b.textContent; }).join(","));
+      note("all-lines", charts[0].series.length - 1);
+      note("narrow", inView([0, 1, 2, 3, 4, 5, 6]));
+      note("wide", inView([15, 16]));
+      button("2").click();
+      note("page-2", shownRows()[0].cells[0].textContent + " " + shownRows().length);
+      button("all").click();
+      note("every", shownRows().length);
+      choose("W1XYZ");
+    },
+    function () {
+      note("hash", window.location.hash);
+      window.scrollTo(0, document.documentElement.scrollHeight);
+    },
+    function () {
+      note("bar-top", Math.round(document.getElementById("contents").getBoundingClientRect().top));
+      note("scrolled", window.scrollY > 1000 ? "yes" : "no");
+    }
+  ];
+)" + run_steps;
+
+TEST_F(PageInBrowser, SiteIndexShowsOneStationEverywhereAndItsTableInPages) {
+    scratch_dir dir;
+    std::vector<std::string> names = dated_logs(dir, 120, {"W1XYZ", "K9ZZZ", "VK2DEF/P"});
+    fs::path index = site_of(dir, names);
+    std::string page = read_file(index);
+    write_file(dir.at("site/probed.html"), page.insert(page.rfind("</body>"), station_probe));
+    for (bool narrow : {true, false}) {
+        SCOPED_TRACE(narrow ? "360 px, dark" : "1,600 px");
+        std::string flags = narrow
+                                ? " --window-size=360,2000 --blink-settings=preferredColorScheme=0"
+                                : " --window-size=1600,2000";
+        // The choice comes from the address.
+        std::string dom = dumped_dom_of_url(
+            dir, "file://" + fs::absolute(dir.at("site/probed.html")).string() + "#station=K9ZZZ",
+            flags);
+        std::string body = body_tag(dom);
+        const std::vector<std::pair<const char*, const char*>> shown = {
+            {"data-errors", "<none>"},
+            {"data-choice", "K9ZZZ"},
+            {"data-rows", "40"},
+            {"data-row-calls", "K9ZZZ"},
+            {"data-answers", "K9ZZZ"},
+            {"data-hours", "K9ZZZ"},
+            {"data-stations", "K9ZZZ"},
+            {"data-lines", "K9ZZZ MY"},
+            {"data-all-hash", ""},
+            // Newest first, 50 a page.
+            {"data-all-rows", "50"},
+            {"data-pages", "1,2,3,all"},
+            {"data-every", "120"},
+            {"data-all-lines", "3"},
+            {"data-hash", "#station=W1XYZ"},
+            // The bar of contents stays at the top of the window.
+            {"data-scrolled", "yes"},
+            {"data-bar-top", "0"},
+        };
+        for (const auto& [name, value] : shown)
+            EXPECT_EQ(attribute(body, name), value) << name;
+        EXPECT_EQ(attribute(body, "data-first").substr(0, 10), "2026-04-30");
+        EXPECT_EQ(attribute(body, "data-page-2").substr(0, 10), "2026-03-11");
+        // The date, far station, duration, SNR and throughput of both ends at 360 px; status
+        // and log at 1,600 px.
+        if (narrow)
+            EXPECT_EQ(attribute(body, "data-narrow"), "yes");
+        else
+            EXPECT_EQ(attribute(body, "data-wide"), "yes");
+    }
+}
+
+// The trends of 656 sessions of fifteen far stations: eleven lines of their own and "others",
+// each with a median, no two alike; one session's site spans its day.
+const std::string trend_probe = R"(<script>
+(function () {
+  var body = document.body, charts = window.linkstatCharts, site = window.linkstatSite;
+  function note(name, value) { body.setAttribute("data-" + name, String(value)); }
+  var steps = [
+    function () {
+      note("most-lines", Math.max.apply(null, charts.map(function (u) { return u.series.length - 1; })));
+      note("legend", Math.max.apply(null, charts.map(function (u) {
+        return u.root.querySelectorAll(".u-legend .u-series").length - 1;
+      })));
+      var u = charts[0], looks = {}, medians = 0;
+      u.series.slice(1).forEach(function (s, k) {
+        looks[s._colour + " " + JSON.stringify(s.dash)] = true;
+        if (u.data[k + 1].some(function (v) { return v !== null; })) ++medians;
+      });
+      note("looks", Object.keys(looks).length);
+      note("medians", medians);
+      note("labels", u.series.slice(1).map(function (s) { return s.label; }).join(","));
+      note("span", u.scales.x.min + " " + u.scales.x.max);
+      note("period", site.period());
+      // The first four open, the rest folded; whiskers off until asked for.
+      note("open", Array.prototype.map.call(document.querySelectorAll("#trends > .chart h3"),
+                                           function (h) { return h.textContent; }).join(","));
+      note("folded", document.querySelectorAll("#trends details.more-trends:not([open]) .chart").length);
+      note("whiskers", document.getElementById("whiskers").checked);
+      // Zoomed in to ten days, the medians are of days.
+      u.setScale("x", { min: u.scales.x.min, max: u.scales.x.min + 10 * 86400 });
+    },
+    function () { note("zoomed-period", site.period()); }
+  ];
+)" + run_steps;
+
+TEST_F(PageInBrowser, SiteTrendsStayReadableFromOneSessionToHundreds) {
+    std::vector<std::string> calls;
+    for (int c = 0; c < 15; ++c)
+        calls.push_back("K" + std::to_string(c) + "ABC");
+    scratch_dir dir;
+    std::vector<std::string> names = dated_logs(dir, 656, calls, 12);
+    std::string dom = probed_dom(dir, site_of(dir, names), trend_probe, " --window-size=1600,2000");
+    std::string body = body_tag(dom);
+    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+    // Lines, legend entries, looks (colour and dash) and lines with a median: twelve each.
+    for (const char* name : {"data-most-lines", "data-legend", "data-looks", "data-medians"})
+        EXPECT_EQ(attribute(body, name), "12") << name;
+    EXPECT_EQ(attribute(body, "data-period"), "week");
+    EXPECT_NE(attribute(body, "data-labels").find("others MY"), std::string::npos);
+    EXPECT_EQ(attribute(body, "data-open"),
+              "Throughput (cps),SNR (dB),Error-correction load (%),Power (%)");
+    EXPECT_EQ(attribute(body, "data-folded"), "3");
+    EXPECT_EQ(attribute(body, "data-whiskers"), "false");
+    EXPECT_EQ(attribute(body, "data-zoomed-period"), "day");
+
+    scratch_dir one;
+    std::string single = probed_dom(one, site_of(one, dated_logs(one, 1, {"W1XYZ"})), trend_probe);
+    body = body_tag(single);
+    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
+    EXPECT_EQ(attribute(body, "data-span"), "1767225600 1767312000") << "2026-01-01, whole";
+    EXPECT_EQ(attribute(body, "data-period"), "day");
+}
+
+TEST_F(PageInBrowser, ASessionPageLeadsBackAndToTheSessionsAroundIt) {
+    scratch_dir dir;
+    std::vector<std::string> names = dated_logs(dir, 6, {"W1XYZ", "K9ZZZ"});
+    site_of(dir, names);
+    std::string dom = dumped_dom(dir, dir.at("site/s_2026-01-03.log.html"));
     std::string body = body_tag(dom);
     EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
     EXPECT_EQ(attribute(body, "data-errors"), "<none>");
-    EXPECT_EQ(body.find("data-canary"), std::string::npos);
-    EXPECT_EQ(occurrences(dom, "<img"), 0u);
-    EXPECT_EQ(occurrences(dom, "<b>"), 0u);
-    EXPECT_NE(dom.find("&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(dom.find("<title>linkstat: 2026-01-03 s_2026-01-03.log</title>"), std::string::npos);
+    std::vector<std::string> links =
+        all_matches(dom, "<a (?:rel=\"[a-z]+\" )?(?:id=\"to-index\" )?href=\"([^\"]*)\"", 1);
+    EXPECT_EQ(links, (std::vector<std::string>{"index.html", "s_2026-01-02.log.html",
+                                               "s_2026-01-04.log.html", "s_2026-01-01.log.html",
+                                               "s_2026-01-05.log.html"}));
 }
 
 }  // namespace

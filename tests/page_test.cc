@@ -57,9 +57,7 @@ page_run run_with_page(const std::string& typed, const std::string& log,
     run.result = run_linkstat(dir, "", args);
     run.files = files_in(dir.run());
     std::string base = base_of(typed);
-    std::string date = date_after(run.files[base + ".sum"], "Summary date: ");
-    run.page =
-        replace_all(run.files[base + ".html"], "Summary date: " + date, "Summary date: DATE");
+    run.page = undated(run.files[base + ".html"]);
     return run;
 }
 

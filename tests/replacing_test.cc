@@ -365,7 +365,7 @@ TEST(Replacing, SitesAtOnceOverOneFolderLinkEachRowToItsOwnPage) {
     const std::string site = program_command() + " -j 4 --site S";
     const std::string round = "cd " + shell_quote(dir.run().string()) + " && { " + site + forward +
                               " & " + site + backward + " & wait; }";
-    const std::regex row("<tr><td><a href=\"([^\"]+)\">[^\n]*<td>([^<]*)</tr>");
+    const std::regex row("<tr><td data-v=\"[^\"]*\"><a href=\"([^\"]+)\">[^\n]*<td>([^<]*)</tr>");
     int rounds = native_release_build() ? 50 : 10, wrong = 0;
     for (int r = 0; r < rounds; ++r) {
         ASSERT_EQ(std::system(round.c_str()), 0);
@@ -375,8 +375,8 @@ TEST(Replacing, SitesAtOnceOverOneFolderLinkEachRowToItsOwnPage) {
         for (std::sregex_iterator at(index.begin(), index.end(), row), end; at != end; ++at) {
             ++rows;
             std::string page = read_file(dir.at("S/" + (*at)[1].str()));
-            all_right &=
-                page.find("<title>linkstat: " + (*at)[2].str() + "</title>") != std::string::npos;
+            // The title: "linkstat: ", the session's date, and its log.
+            all_right &= page.find(" " + (*at)[2].str() + "</title>") != std::string::npos;
         }
         EXPECT_EQ(rows, 50);
         wrong += !all_right;

@@ -219,6 +219,13 @@ std::string undated(std::string text) {
         if (!date_after(text.substr(at - label.size()), label).empty())
             text.replace(at, 17, "DATE");
     }
+    // The pages print the run's date as ISO 8601, to the minute.
+    const std::string page_label = "<dt>Run</dt><dd>";
+    static const std::regex page_date(R"(\d{4}-\d\d-\d\d \d\d:\d\d)");
+    for (std::size_t at = 0; (at = text.find(page_label, at)) != std::string::npos;) {
+        at += page_label.size();
+        if (std::regex_match(text.substr(at, 16), page_date)) text.replace(at, 16, "DATE");
+    }
     return text;
 }
 
@@ -295,9 +302,10 @@ std::string browser() {
     return "";
 }
 
-// The DOM of `page` once its scripts have run, as the browser serializes it; `flags` are more
-// of the browser's own.
-std::string dumped_dom(const scratch_dir& dir, const fs::path& page, const std::string& flags) {
+// The DOM of the page at `url` (a fragment of the address included) once its scripts have run,
+// as the browser serializes it; `flags` are more of the browser's own.
+std::string dumped_dom_of_url(const scratch_dir& dir, const std::string& url,
+                              const std::string& flags) {
     std::string command = shell_quote(browser()) + flags +
                           " --headless --disable-gpu --no-first-run --disable-background-networking"
                           " --disable-component-update --disable-sync --user-data-dir=" +
@@ -306,11 +314,14 @@ std::string dumped_dom(const scratch_dir& dir, const fs::path& page, const std::
     if (geteuid() == 0) command += " --no-sandbox";
     fs::path dom = dir.at("dom.html");
     // Virtual time runs until the page's timers are done, so that a dump sees their work.
-    command += " --virtual-time-budget=5000 --dump-dom " +
-               shell_quote("file://" + fs::absolute(page).string()) + " >" +
+    command += " --virtual-time-budget=5000 --dump-dom " + shell_quote(url) + " >" +
                shell_quote(dom.string()) + " 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return read_file(dom);
+}
+
+std::string dumped_dom(const scratch_dir& dir, const fs::path& page, const std::string& flags) {
+    return dumped_dom_of_url(dir, "file://" + fs::absolute(page).string(), flags);
 }
 
 }  // namespace linkstat_test

@@ -153,4 +153,8 @@ std::string browser();
 std::string dumped_dom(const scratch_dir& dir, const std::filesystem::path& page,
                        const std::string& flags = "");
 
+// The same of the page at `url`, which may carry a fragment (`#station=...`).
+std::string dumped_dom_of_url(const scratch_dir& dir, const std::string& url,
+                              const std::string& flags = "");
+
 }  // namespace linkstat_test

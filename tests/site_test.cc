@@ -92,13 +92,15 @@ TEST(Site, EveryNumberIsTheTablesAndEachStationPoolsItsReports) {
     std::vector<cells> rows = index_rows(index, "sessions");
     // The second a_2026-12-01.log and copy.log are passed over, and named.
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_NE(index.find("Passed over, the same bytes as an earlier log: <span class=\"log\">"
+    EXPECT_NE(index.find("Passed over, the same bytes as the log kept: <span class=\"log\">"
                          "a_2026-12-01.log</span> (as <span class=\"log\">a_2026-12-01.log</span>)"
                          "; <span class=\"log\">copy.log</span> (as <span class=\"log\">"
                          "b_2026-12-02.log</span>)."),
               std::string::npos);
-    EXPECT_EQ(rows[4][16], "cannot open");
-    EXPECT_EQ(rows[4][17], "missing.log");
+    // Newest first, the undated last.
+    EXPECT_EQ(rows[4][0], "undated");
+    EXPECT_EQ(rows[4][15], "cannot open");
+    EXPECT_EQ(rows[4][16], "missing.log");
 
     std::vector<std::string> csv_args = {"--csv", "a_2026-12-01.log", "b_2026-12-02.log",
                                          "c_2026-12-04.log", "other/a_2026-12-01.log"};
@@ -106,27 +108,37 @@ TEST(Site, EveryNumberIsTheTablesAndEachStationPoolsItsReports) {
     ASSERT_EQ(table.size(), 8u);
     const std::vector<std::string> pages = {"a_2026-12-01.log.html", "b_2026-12-02.log.html",
                                             "c_2026-12-04.log.html", "a_2026-12-01.log-2.html"};
+    const std::size_t row_of[] = {3, 1, 0, 2};  // by session date and first report's time
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(csv_args[i + 1]);
-        const cells& r = rows[i];
+        const cells& r = rows[row_of[i]];
         const row& my = table[2 * i];
         const row& hs = table[2 * i + 1];
-        EXPECT_EQ(r[0], my["date"]);
-        EXPECT_EQ(r[1], "file name");
-        EXPECT_EQ(r[5], hs["call"]);
-        EXPECT_EQ((cells{r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[13], r[14], r[15]}),
+        EXPECT_EQ(r[0], my["date"] + " " + std::min(my["first"], hs["first"]).substr(0, 5));
+        EXPECT_EQ(r[14], "file name");
+        EXPECT_EQ(r[1], hs["call"]);
+        EXPECT_EQ((cells{r[9], r[10], r[3], r[4], r[5], r[6], r[7], r[8], r[11], r[12]}),
                   (cells{my["reports"], hs["reports"], my["snr_mean"], hs["snr_mean"],
                          my["tput_mean"], hs["tput_mean"], my["ecc_mean"], hs["ecc_mean"],
                          my["ecc_exceeded"], hs["ecc_exceeded"]}));
-        EXPECT_EQ(r[16], "ok");
+        EXPECT_EQ(r[15], "ok");
         EXPECT_NE(index.find("<a href=\"" + pages[i] + "\">"), std::string::npos);
-        // The page is the one --html writes of the log.
+        // The page is the one --html writes of the log, with the site's links and its date.
         scratch_dir single;
         write_file(single.at("LOG"), f.bytes[csv_args[i + 1]]);
         ASSERT_EQ(run_linkstat(single, "", {"--html", "LOG"}).status, 0);
-        EXPECT_EQ(
-            undated(replace_all(read_file(f.dir.at("site/" + pages[i])), csv_args[i + 1], "LOG")),
-            undated(read_file(single.at("LOG.html"))));
+        std::string page = read_file(f.dir.at("site/" + pages[i]));
+        std::string date = my["date"];
+        EXPECT_NE(page.find("<title>linkstat: " + date + " "), std::string::npos);
+        EXPECT_NE(page.find("</h1>\n<dl class=\"header\">\n<dt>Date</dt><dd>" + date + "</dd>"),
+                  std::string::npos);
+        EXPECT_NE(page.find("<a id=\"to-index\" href=\"index.html\">"), std::string::npos);
+        page = std::regex_replace(page, std::regex("<nav class=\"site\"[\\s\\S]*?</nav>\n"), "");
+        page = replace_all(page, "<dt>Date</dt><dd>" + date + "</dd>\n", "");
+        page = replace_all(page, ", " + date + "</h1>", "</h1>");
+        page = replace_all(page, "<title>linkstat: " + date + " ", "<title>linkstat: ");
+        EXPECT_EQ(undated(replace_all(page, csv_args[i + 1], "LOG")),
+                  undated(read_file(single.at("LOG.html"))));
     }
 
     // A far station's numbers are those of one log of all its sessions, one after another.
@@ -355,9 +367,10 @@ TEST(Site, NamesAsLongAsAFolderAllowsEachKeepAPageOfTheirOwn) {
         for (const std::string& page : pages) {
             EXPECT_LE(page.size(), 255u);
             std::string bytes = read_file(dir.at("site/" + page));
+            // The title names the page's own log; its links name the sessions around it.
             int found = 0;
             for (const std::string& log : logs)
-                found += bytes.find(log) != std::string::npos;
+                found += bytes.find(" " + log + "</title>") != std::string::npos;
             EXPECT_EQ(found, 1) << page;
         }
         for (const std::string& log : logs)
@@ -440,11 +453,11 @@ TEST(Site, MyPeriodAndTheDateRuleHoldAsInTheTable) {
     std::string index = read_file(f.dir.at("site/index.html"));
     std::vector<cells> rows = index_rows(index, "sessions");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][0], "2026-12-02");
-    EXPECT_EQ(rows[1][0], "2026-12-03");
-    EXPECT_EQ(rows[1][1], "modification time");
+    EXPECT_EQ(rows[0][0].substr(0, 10), "2026-12-03");
+    EXPECT_EQ(rows[1][0].substr(0, 10), "2026-12-02");
+    EXPECT_EQ(rows[0][14], "modification time");
     // With --my, the far end of each session is the other call.
-    EXPECT_EQ(rows[0][5], "DL1ABC");
+    EXPECT_EQ(rows[1][1], "DL1ABC");
     EXPECT_NE(index.find("<h1>CLOVER link sessions of W1XYZ</h1>"), std::string::npos);
     EXPECT_FALSE(fs::exists(f.dir.at("site/a_2026-12-01.log.html"))) << "outside the period";
     EXPECT_TRUE(fs::exists(f.dir.at("site/copy.log.html")));

@@ -36,8 +36,12 @@ mkdir "$scratch/linux"
 cp "$root/examples/sample.log" "$scratch/linux/"
 (cd "$scratch/linux" && "$root/build/linkstat" --html sample.log >/dev/null)
 
-# Compares the outputs in $1 with the Linux build's, the summary date aside.
-undated() { sed -E 's/[0-9]{2}\.[0-9]{2}\.[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/DATE/' "$1"; }
+# Compares the outputs in $1 with the Linux build's, the run's date aside: the summary's form
+# and the page's ISO 8601 to the minute, which may have turned between the two runs.
+undated() {
+    sed -E -e 's/[0-9]{2}\.[0-9]{2}\.[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}/DATE/' \
+        -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}/DATE/' "$1"
+}
 same_as_linux() {
     local file
     for file in "$scratch"/linux/*; do

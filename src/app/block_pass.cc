@@ -48,6 +48,7 @@ struct alignas(64) block_result {
     data_file files[link_end_count];
     link_totals totals[link_end_count];
     series_notes notes;  // the block's reports for the chart series, in its item's room
+    line_doubts doubts;  // of the lines that begin in the block, numbered from its first
     bool failed;         // a read failed, or the block outgrew its room
     read_failure why;
     bool ended_log;  // a Ctrl-Z ended the log within the block
@@ -75,6 +76,7 @@ void route_block(block_result& block, status_reader& reader, int fd, std::uint64
     }
     block.notes.count = 0;
     block.notes.overran = false;
+    reset_line_doubts(block.doubts);
     std::size_t range = (block_bytes + ranges_per_block - 1) / ranges_per_block;
     block.ranges = 0;
     for (std::size_t r = 0; r < ranges_per_block; ++r) {
@@ -88,7 +90,7 @@ void route_block(block_result& block, status_reader& reader, int fd, std::uint64
         block.ranges = r + 1;
         if (begun)
             run_record_pass(reader, stations, block.totals, block.files, nullptr,
-                            noted ? &block.notes : nullptr);
+                            noted ? &block.notes : nullptr, &block.doubts);
         if (!reader.source.at_limit) break;
     }
     block.failed = reader.source.failed;
@@ -102,7 +104,8 @@ void route_block(block_result& block, status_reader& reader, int fd, std::uint64
 
 // Adds one block's result to the pass's; false when the log ends with it.
 bool merge_block(const block_result& block, link_totals totals[link_end_count],
-                 data_file data_files[link_end_count]) {
+                 data_file data_files[link_end_count], line_doubts& doubts) {
+    add_line_doubts(doubts, block.doubts);
     for (int end = MY; end < link_end_count; ++end) {
         for (std::size_t r = 0; r < block.ranges; ++r) {
             const text_sink& lines = block.lines[r][end];
@@ -248,7 +251,7 @@ record_pass_plan plan_record_pass(int jobs, std::uint64_t log_bytes) {
 bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_bytes,
                     const link_stations& stations, link_totals totals[link_end_count],
                     data_file data_files[link_end_count], report_series* series,
-                    read_failure& why) {
+                    line_doubts& doubts, read_failure& why) {
     std::size_t count =
         static_cast<std::size_t>((log_bytes + plan.block_bytes - 1) / plan.block_bytes);
     if (count == 0) return true;
@@ -283,7 +286,7 @@ bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_byte
                 return false;
             }
             if (feeder) feeder->hand_over(item, block, data_files);
-            return merge_block(block, totals, data_files);
+            return merge_block(block, totals, data_files, doubts);
         });
     // The series are whole once the feeder has fed every block handed over.
     feeder.reset();

@@ -8,6 +8,7 @@
 
 #include "input/line_reader.h"
 #include "input/link_stations.h"
+#include "input/station_discovery.h"
 #include "output/data_files.h"
 #include "output/report_series.h"
 #include "stats/link_totals.h"
@@ -38,9 +39,11 @@ record_pass_plan plan_record_pass(int jobs, std::uint64_t log_bytes);
 
 // Routes every report of the log `fd` of `log_bytes` bytes (its size when it was opened, beyond
 // which nothing is read), block by block, into the totals, the data files and, when there are
-// series, each end's chart series, fed in log order; false, with `why`, when a read failed.
+// series, each end's chart series, fed in log order, and the lines' doubts into `doubts`;
+// false, with `why`, when a read failed.
 bool run_block_pass(const record_pass_plan& plan, int fd, std::uint64_t log_bytes,
                     const link_stations& stations, link_totals totals[link_end_count],
-                    data_file data_files[link_end_count], report_series* series, read_failure& why);
+                    data_file data_files[link_end_count], report_series* series,
+                    line_doubts& doubts, read_failure& why);
 
 }  // namespace linkstat

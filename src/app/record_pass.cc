@@ -51,11 +51,14 @@ void route_report(status_record& record, const link_stations& stations,
 
 void run_record_pass(status_reader& reader, const link_stations& stations,
                      link_totals totals[link_end_count], data_file data_files[link_end_count],
-                     report_series* series, series_notes* notes) {
+                     report_series* series, series_notes* notes, line_doubts* doubts) {
     status_record record;
     auto each_report = [&](auto route) {
-        for (line_kind kind; (kind = read_status_record(reader, record)) != line_kind::end_of_log;)
+        for (line_kind kind;
+             (kind = read_status_record(reader, record)) != line_kind::end_of_log;) {
+            if (doubts) note_line_doubt(*doubts, kind, record);
             if (kind == line_kind::report) route();
+        }
     };
     // The passes in blocks, with notes for the page or without, each with its own copy of the
     // route; the pass in turn with series takes the general one.

@@ -3,6 +3,7 @@
 
 #include "input/line_reader.h"
 #include "input/link_stations.h"
+#include "input/station_discovery.h"
 #include "output/data_files.h"
 #include "output/report_series.h"
 #include "stats/hour_totals.h"
@@ -19,9 +20,11 @@ void route_report(status_record& record, const link_stations& stations,
                   report_series* series = nullptr, series_notes* notes = nullptr,
                   hour_totals* hours = nullptr);
 
-// Routes every report of the log, from where the reader stands to the end of the log.
+// Routes every report of the log, from where the reader stands to the end of the log, noting
+// each line's doubts when there are `doubts`.
 void run_record_pass(status_reader& reader, const link_stations& stations,
                      link_totals totals[link_end_count], data_file data_files[link_end_count],
-                     report_series* series = nullptr, series_notes* notes = nullptr);
+                     report_series* series = nullptr, series_notes* notes = nullptr,
+                     line_doubts* doubts = nullptr);
 
 }  // namespace linkstat

@@ -256,6 +256,7 @@ int run_passes(run_state& run) {
     log_table_facts& facts = run.facts;
     settle_session(session, facts);
     if (!log_read_well(run)) return 1;
+    report_line_doubts(run.errors, run.log_name, session.doubts);
 
     finished_run done{&run.console,
                       run.log_name,

@@ -96,6 +96,7 @@ bool open_session_log(session_reading& session, const std::string& fname, read_f
 void begin_session(session_reading& session, const link_stations& start,
                    const session_extras& extras) {
     clear_sums(session, start);
+    reset_line_doubts(session.doubts);
     session.extras = extras;
     clear_extras(extras);
 }
@@ -113,12 +114,12 @@ void read_every_report(session_reading& session, int jobs) {
     if (plan.workers > 1) {
         read_failure why{};
         if (!run_block_pass(plan, fileno(session.log), size, session.stations, session.totals,
-                            session.ends, session.extras.series, why))
+                            session.ends, session.extras.series, session.doubts, why))
             fail_source(session.reader.source, why);
         return;
     }
     run_record_pass(session.reader, session.stations, session.totals, session.ends,
-                    session.extras.series);
+                    session.extras.series, nullptr, &session.doubts);
 }
 
 void read_new_reports(session_reading& session) {
@@ -129,6 +130,7 @@ void read_new_reports(session_reading& session) {
     // The order in which two passes, one to find the ends and one from the top, would count.
     for (line_kind kind;
          (kind = read_status_record(session.reader, record)) != line_kind::end_of_log;) {
+        note_line_doubt(session.doubts, kind, record);
         if (kind != line_kind::report) continue;
         int named = note_link_station(stations, record);
         if (named == MY) {
@@ -162,6 +164,9 @@ void settle_session(session_reading& session, log_table_facts& facts) {
     facts.digest = source.digesting ? source.digest : 0;
     if (source.failed)
         facts.status = log_status::cannot_read;
+    else if (session.stations.my_given && !session.stations.my_seen &&
+             session.stations.call_found[HS])
+        facts.status = log_status::my_call_absent;
     else if (estimate_links(facts.totals, facts.estimates))
         facts.status = log_status::ok;
     else
@@ -177,8 +182,8 @@ void read_session(session_reading& session, std::FILE* log, const link_stations&
                   const session_extras& extras, log_table_facts& facts) {
     session.log = log;
     open_status_reader(session.reader, log);
-    // The site tells logs of the same bytes apart by their digest; the table needs none.
-    if (extras.series || extras.hours) keep_log_digest(session.reader);
+    // The table and the site tell logs of the same bytes apart by their digest.
+    keep_log_digest(session.reader);
     begin_session(session, start, extras);
     read_new_reports(session);
     settle_session(session, facts);
@@ -188,6 +193,7 @@ void read_named_session(session_reading& session, const char* name, dash_name da
                         const link_stations& start, const session_extras& extras,
                         named_session& out) {
     log_table_facts& facts = out.facts;
+    reset_line_doubts(out.doubts);
     out.has_mtime = false;
     out.why = {0, nullptr};
     use_times_only(session);
@@ -205,6 +211,7 @@ void read_named_session(session_reading& session, const char* name, dash_name da
         return;
     }
     read_session(session, session.log, start, extras, facts);
+    out.doubts = session.doubts;
     out.why = session.reader.source.why;
     close_session_log(session);
 }
@@ -234,6 +241,31 @@ bool same_log_bytes(const char* a, const char* b) {
     if (fa) std::fclose(fa);
     if (fb) std::fclose(fb);
     return same;
+}
+
+void report_line_doubts(std::FILE* errors, std::string_view name, const line_doubts& doubts) {
+    struct wording {
+        const char* one;
+        const char* many;
+    };
+    // A line's length as the user counts it: its characters without the line end.
+    static const std::string shortest = std::to_string(shortest_report_bytes - 1);
+    static const std::string short_words =
+        " passed over for being shorter than " + shortest + " characters";
+    static const std::string short_one = " line that reads as a report was" + short_words;
+    static const std::string short_many = " lines that read as reports were" + short_words;
+    const wording words[line_doubt_count] = {{" line taken as a report does not read as one",
+                                              " lines taken as reports do not read as one"},
+                                             {short_one.c_str(), short_many.c_str()}};
+    for (int kind = 0; kind < line_doubt_count; ++kind) {
+        long long n = doubts.count[kind];
+        if (n == 0) continue;
+        std::fprintf(errors, "linkstat: %.*s: %lld%s (line %lld: \"%.*s\")\n",
+                     static_cast<int>(name.size()), name.data(), n,
+                     n == 1 ? words[kind].one : words[kind].many,
+                     static_cast<long long>(doubts.first_line[kind]),
+                     static_cast<int>(doubts.excerpt_len[kind]), doubts.excerpt[kind]);
+    }
 }
 
 void report_unread_log(std::FILE* errors, const std::string& fname, const read_failure& why) {

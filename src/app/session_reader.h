@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "input/line_reader.h"
 #include "input/link_stations.h"
+#include "input/station_discovery.h"
 #include "input/status_record.h"
 #include "output/data_files.h"
 #include "output/report_series.h"
@@ -59,6 +60,7 @@ struct session_reading {
     session_extras extras;
     kept_report first;
     bool first_waits = false;
+    line_doubts doubts;  // of the lines read since the log was begun
 };
 
 // Opens the log `fname` for the single run: false, with why in `why`, when it cannot be.
@@ -103,6 +105,7 @@ enum class dash_name { file, input, spent_input };
 // why it failed, its modification time and the reason.
 struct named_session {
     log_table_facts facts;
+    line_doubts doubts;
     read_failure why;
     bool has_mtime;
     std::time_t mtime;
@@ -120,6 +123,10 @@ void date_named_session(const char* name, named_session& session);
 
 // Whether the logs typed as `a` and `b` hold the same bytes, compared whole. One thread only.
 bool same_log_bytes(const char* a, const char* b);
+
+// Says, once for the log `name`, the doubts about its lines that its reading met: lines taken
+// as reports that do not read as one, and lines that read as reports passed over as short.
+void report_line_doubts(std::FILE* errors, std::string_view name, const line_doubts& doubts);
 
 // Says "Cannot read" of the log `fname`, and why.
 void report_unread_log(std::FILE* errors, const std::string& fname, const read_failure& why);

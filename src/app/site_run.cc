@@ -1,21 +1,25 @@
-// The site run. A worker reads its log through the session reader as the table run does, with
-// the chart series and hour totals besides, and writes the session page into a staged
-// temporary; the calling thread takes the logs in argument order, keeps each one's fixed-size
-// record, keeps its page staged (or drops it: a log passed over, outside the period, or
-// unread), and writes the index. Only when every page and the index were written whole are they
-// renamed into place, in one commit under the folder's lock with the signals held, the index
-// last: a failed run replaces nothing, so an index only ever links the pages of its own run.
+// The site run, in two passes. In the first, a worker reads its log through the session reader
+// as the table run does, with the hour totals besides, and the calling thread keeps each one's
+// fixed-size record in argument order. Then the copies and linkstat's own outputs are passed
+// over and the sessions put in time order, which every page's links to the sessions around it
+// need. In the second, a worker reads each session's log again with its chart series and
+// writes its page into a staged temporary, kept staged by the calling thread. Before anything
+// is staged, every page and the index are checked against every log. Only when every page and
+// the index were written whole are they renamed into place, in one commit under the folder's
+// lock with the signals held, the index last: a failed run replaces nothing, so an index only
+// ever links the pages of its own run.
 #include "app/site_run.h"
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/failure_messages.h"
 #include "app/log_guard.h"
+#include "app/log_list.h"
 #include "app/reason_line.h"
 #include "app/session_reader.h"
 #include "app/staged_output.h"
@@ -53,9 +57,12 @@ struct site_run {
     link_stations start{};
     std::vector<session_record> records{};
     std::unique_ptr<bool[]> shown{};
+    std::vector<std::size_t> order{};       // the logs that get a page, oldest session first
+    std::vector<staged_output> pages{};     // per entry of `order`, staged until the commit
+    std::vector<page_nav> navs{};           // per log: its page's links, when it has a page
+    std::vector<std::string> labels{};      // per log: how the links name its session
+    std::vector<std::string> page_names{};  // per log with a page: its file name
     std::vector<site_slot> slots{};
-    std::vector<staged_output> pages{};  // one per log, staged until the commit
-    std::unordered_multimap<std::uint64_t, std::uint32_t> by_digest{};
     bool write_failed = false;
     int status = 0;
 };
@@ -89,11 +96,14 @@ void number_pages(site_run& run) {
     }
 }
 
-bool make_folder(const char* folder, std::FILE* errors) {
+// A DIR that is a file is named with the index it was to hold, not as if a log of that name had
+// been hit; any other failure names DIR as given.
+bool make_folder(const char* given, const std::string& folder, std::FILE* errors) {
     int error = 0;
-    if (make_or_find_folder(folder, error)) return true;
-    write_failure(errors, failure::cannot_write, folder);
-    write_errno_reason(errors, folder, error);
+    if (make_or_find_folder(given, error)) return true;
+    std::string name = error == ENOTDIR ? folder + index_page_name : std::string(given);
+    write_failure(errors, failure::cannot_write, name);
+    write_errno_reason(errors, name, error);
     return false;
 }
 
@@ -116,9 +126,10 @@ void keep_record(session_record& record, const log_table_facts& facts, const pag
     record.digest = facts.digest;
 }
 
-void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
+void write_page(site_run& run, std::size_t p, site_slot& slot, page_work& work) {
+    std::size_t item = run.order[p];
     std::string name = page_path(run, item);
-    staged_output& page = run.pages[item];
+    staged_output& page = run.pages[p];
     std::FILE* file = stage_file(page, name.c_str());
     if (!file) {
         slot.page_failed = true;
@@ -134,7 +145,9 @@ void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& wor
                        facts.totals,
                        facts.status == log_status::ok ? facts.estimates : nullptr,
                        ends,
-                       work.series};
+                       work.series,
+                       nullptr,
+                       &run.navs[item]};
     write_report_page(work.page, inputs);
     if (close_staged(page, work.page))
         slot.page_staged = true;
@@ -142,28 +155,41 @@ void write_page(site_run& run, std::size_t item, site_slot& slot, page_work& wor
         slot.page_failed = true;
 }
 
-// A page only for a log that was read whole; "-" is a file of that name here.
-void read_session(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
-    slot.page_staged = slot.page_failed = false;
+// The first pass: the record of one log; "-" is a file of that name here. One of linkstat's
+// own outputs is not read.
+void read_record(site_run& run, std::size_t item, site_slot& slot, page_work& work) {
+    session_record& record = run.records[item];
+    record.own_output = is_own_output(run.opts.logs[item]);
+    if (record.own_output) {
+        slot.session.facts.status = log_status::not_enough_data;
+        slot.session.has_mtime = false;
+        record.status = log_status::not_enough_data;
+        return;
+    }
     read_named_session(work.reading, run.opts.logs[item], dash_name::file, run.start,
-                       {work.series, work.hours}, slot.session);
-    const log_table_facts& facts = slot.session.facts;
-    keep_record(run.records[item], facts, work);
-    if (!log_failed(facts.status)) write_page(run, item, slot, work);
+                       {nullptr, work.hours}, slot.session);
+    keep_record(record, slot.session.facts, work);
 }
 
-// The earlier log of the same bytes as log `item`, or no_log: digests only point at the
-// candidates, compared whole.
-std::uint32_t earlier_same(site_run& run, std::size_t item) {
-    const session_record& record = run.records[item];
-    auto [from, to] = run.by_digest.equal_range(record.digest);
-    for (auto at = from; at != to; ++at) {
-        const session_record& earlier = run.records[at->second];
-        if (earlier.size == record.size &&
-            same_log_bytes(run.opts.logs[at->second], run.opts.logs[item]))
-            return at->second;
-    }
-    return no_log;
+// The second pass: the page of session `p`, its log read again with its chart series.
+void read_page(site_run& run, std::size_t p, site_slot& slot, page_work& work) {
+    slot.page_staged = slot.page_failed = false;
+    read_named_session(work.reading, run.opts.logs[run.order[p]], dash_name::file, run.start,
+                       {work.series, work.hours}, slot.session);
+    if (!log_failed(slot.session.facts.status)) write_page(run, p, slot, work);
+}
+
+// Of logs of the same bytes one is kept: the one dated by its name, else the first given.
+void pass_over_copies(site_run& run) {
+    std::vector<copy_facts> logs;
+    for (const session_record& r : run.records)
+        logs.push_back({!log_failed(r.status) && !r.own_output, r.size, r.digest,
+                        r.date.source == date_source::name});
+    std::vector<std::uint32_t> copy_of = find_kept_copies(logs, [&](std::size_t a, std::size_t b) {
+        return same_log_bytes(run.opts.logs[a], run.opts.logs[b]);
+    });
+    for (std::size_t i = 0; i < copy_of.size(); ++i)
+        run.records[i].same_as = copy_of[i] == kept_copy ? no_log : copy_of[i];
 }
 
 void report_unwritten(site_run& run, const staged_output& page, const std::string& name) {
@@ -173,39 +199,124 @@ void report_unwritten(site_run& run, const staged_output& page, const std::strin
     run.status = 1;
 }
 
-// Keeps the page of log `item` staged for the commit, or drops it.
-void settle_page(site_run& run, std::size_t item, const site_slot& slot, bool wanted) {
-    session_record& record = run.records[item];
-    staged_output& page = run.pages[item];
+// A log that was opened but not read whole fails the site part-way: nothing is replaced. One
+// that cannot be opened is only listed with its status.
+void report_failed_read(site_run& run, std::size_t item, const named_session& session) {
+    report_failed_log(run.errors, run.opts.logs[item], session.facts.status, session.why);
+    run.status = 1;
+    if (session.facts.status == log_status::cannot_read) run.write_failed = true;
+}
+
+// Keeps the page of session `p` staged for the commit. A log that fails on its second reading
+// leaves its row without its page: the site then replaces nothing.
+void settle_page(site_run& run, std::size_t p, const site_slot& slot) {
+    std::size_t item = run.order[p];
+    staged_output& page = run.pages[p];
     if (slot.page_failed) {
         report_unwritten(run, page, page_path(run, item));
         discard_staged(page);
-    } else if (slot.page_staged && !wanted) {
-        discard_staged(page);
+    } else if (log_failed(slot.session.facts.status)) {
+        report_failed_read(run, item, slot.session);
+        run.write_failed = true;
     }
-    if (!wanted || slot.page_failed) record.page = 0;
 }
 
-bool take_session(site_run& run, std::size_t item, site_slot& slot) {
+bool take_record(site_run& run, std::size_t item, site_slot& slot) {
     session_record& record = run.records[item];
-    date_named_session(run.opts.logs[item], slot.session);
-    record.date = slot.session.facts.date;
     record.same_as = no_log;
-    bool failed = log_failed(record.status);
-    if (failed) {
-        report_failed_log(run.errors, run.opts.logs[item], record.status, slot.session.why);
-        run.status = 1;
-        // A log that was opened but not read whole fails the site part-way: nothing is
-        // replaced. One that cannot be opened is only listed with its status.
-        if (record.status == log_status::cannot_read) run.write_failed = true;
-    } else {
-        record.same_as = earlier_same(run, item);
-        if (record.same_as == no_log)
-            run.by_digest.emplace(record.digest, static_cast<std::uint32_t>(item));
-    }
+    if (record.own_output) return true;
+    date_named_session(run.opts.logs[item], slot.session);
+    report_line_doubts(run.errors, run.opts.logs[item], slot.session.doubts);
+    record.date = slot.session.facts.date;
+    if (log_failed(record.status)) report_failed_read(run, item, slot.session);
     run.shown[item] = log_in_period(run.opts, record.status, record.date);
-    settle_page(run, item, slot, !failed && run.shown[item] && record.same_as == no_log);
     return true;
+}
+
+// How a link names a session: its start and its far station.
+std::string session_label(const session_record& r) {
+    char day[day_text_size] = "undated";
+    session_start start = start_of_session(r);
+    if (start.dated) format_day(static_cast<civil_day>(start.seconds / seconds_per_day), day);
+    std::string label = day;
+    if (start.dated) {
+        char clock[8];
+        std::snprintf(clock, sizeof clock, " %02d:%02d",
+                      static_cast<int>(start.seconds % seconds_per_day / 3600),
+                      static_cast<int>(start.seconds % 3600 / 60));
+        label += clock;
+    }
+    const padded_field& far = r.stations.call[HS];
+    return label + " " + std::string(far.text, far.len);
+}
+
+// The pages in time order, and each one's links to the sessions around it: of any far station,
+// and of its own.
+void link_pages(site_run& run) {
+    for (std::size_t item :
+         sessions_in_time_order(run.records.data(), run.shown.get(), run.records.size()))
+        if (!log_failed(run.records[item].status)) run.order.push_back(item);
+    // Only a session in the table has a page.
+    std::vector<bool> paged(run.records.size(), false);
+    for (std::size_t item : run.order)
+        paged[item] = true;
+    for (std::size_t i = 0; i < run.records.size(); ++i)
+        if (!paged[i]) run.records[i].page = 0;
+    run.navs.assign(run.records.size(), page_nav{});
+    run.labels.assign(run.records.size(), std::string());
+    std::vector<std::string>& names = run.page_names;
+    names.assign(run.records.size(), std::string());
+    for (std::size_t item : run.order) {
+        run.labels[item] = session_label(run.records[item]);
+        names[item] = site_page_name(run.opts.logs[item], run.records[item].page);
+    }
+    auto link_to = [&](std::size_t item) { return page_link{names[item], run.labels[item]}; };
+    for (std::size_t p = 0; p < run.order.size(); ++p) {
+        std::size_t item = run.order[p];
+        page_nav& nav = run.navs[item];
+        std::string_view label = run.labels[item];
+        if (start_of_session(run.records[item]).dated) nav.date = label.substr(0, 10);
+        if (p > 0) nav.previous = link_to(run.order[p - 1]);
+        if (p + 1 < run.order.size()) nav.next = link_to(run.order[p + 1]);
+        const padded_field& far = run.records[item].stations.call[HS];
+        auto same_far = [&](std::size_t other) {
+            return same_padded(run.records[other].stations.call[HS], far);
+        };
+        for (std::size_t q = p; q-- > 0;)
+            if (same_far(run.order[q])) {
+                nav.previous_same = link_to(run.order[q]);
+                break;
+            }
+        for (std::size_t q = p + 1; q < run.order.size(); ++q)
+            if (same_far(run.order[q])) {
+                nav.next_same = link_to(run.order[q]);
+                break;
+            }
+    }
+}
+
+// "1 duplicate", "2 duplicates".
+std::string counted_words(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The one line a site ends with, once its index is in place.
+void report_site(site_run& run, const site_index_inputs& inputs, const std::string& name) {
+    site_counts c = count_site(inputs);
+    std::string line = "linkstat: wrote " + name + ": " +
+                       counted_words(c.sessions, "session", "sessions") + ", " +
+                       counted_words(c.far_stations, "far station", "far stations");
+    std::string passed;
+    if (c.duplicates) passed += counted_words(c.duplicates, "duplicate", "duplicates");
+    if (c.own_outputs)
+        passed += (passed.empty() ? "" : ", ") +
+                  counted_words(c.own_outputs, "output of linkstat", "outputs of linkstat");
+    if (!passed.empty()) line += "; passed over: " + passed;
+    if (c.no_reports) line += "; " + std::to_string(c.no_reports) + " without reports";
+    if (c.my_call_absent) line += "; " + std::to_string(c.my_call_absent) + " without my call";
+    if (c.not_enough_data)
+        line += "; " + std::to_string(c.not_enough_data) + " with not enough data";
+    std::fprintf(run.errors, "%s\n", line.c_str());
 }
 
 void discard_pages(site_run& run) {
@@ -213,14 +324,15 @@ void discard_pages(site_run& run) {
         discard_staged(page);
 }
 
-// Renames every kept page into place in argument order, then the index, as one commit.
-void commit_site(site_run& run, staged_output& index, const std::string& index_name) {
+// Renames every page into place in time order, then the index, as one commit; false when it
+// failed, which it has said.
+bool commit_site(site_run& run, staged_output& index, const std::string& index_name) {
     std::vector<staged_output*> staged;
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < run.pages.size(); ++i) {
-        if (!run.pages[i].temporary[0]) continue;
-        staged.push_back(&run.pages[i]);
-        names.push_back(page_path(run, i));
+    for (std::size_t p = 0; p < run.pages.size(); ++p) {
+        if (!run.pages[p].temporary[0]) continue;
+        staged.push_back(&run.pages[p]);
+        names.push_back(page_path(run, run.order[p]));
     }
     staged.push_back(&index);
     names.push_back(index_name);
@@ -233,9 +345,10 @@ void commit_site(site_run& run, staged_output& index, const std::string& index_n
         count,         run.opts.wait_seconds,
         run.errors,    [&](int i) { write_failure(run.errors, failure::cannot_write, names[i]); }};
     int done = commit_output_set(commit);
-    if (done == count) return;
+    if (done == count) return true;
     run.status = 1;
     if (done != commit_held) report_unwritten(run, *staged[done], names[done]);
+    return false;
 }
 
 void write_index(site_run& run) {
@@ -259,24 +372,28 @@ void write_index(site_run& run) {
         discard_pages(run);
         return;
     }
-    commit_site(run, index, name);
+    if (commit_site(run, index, name)) report_site(run, inputs, name);
 }
 
 // No log is an output: every page and the index checked against every log before anything is
-// staged. False, with the refusal said, when one is.
+// staged. A file that is one of linkstat's own outputs is not a log: the site may replace its
+// own earlier pages. False, with the refusal said, when one is.
 bool outputs_spare_the_logs(site_run& run) {
-    std::size_t count = run.opts.logs.size();
-    std::vector<std::string> outputs(count + 1);
-    for (std::size_t i = 0; i < count; ++i)
-        outputs[i] = page_path(run, i);
-    outputs[count] = run.folder + index_page_name;
+    std::vector<const char*> logs;
+    for (std::size_t i = 0; i < run.records.size(); ++i)
+        if (!run.records[i].own_output) logs.push_back(run.opts.logs[i]);
+    std::vector<std::string> outputs;
+    outputs.reserve(run.order.size() + 1);
+    for (std::size_t item : run.order)
+        outputs.push_back(page_path(run, item));
+    outputs.push_back(run.folder + index_page_name);
     logs_clash clash =
-        output_that_is_a_log(run.opts.logs.data(), count, outputs.data(), outputs.size());
+        output_that_is_a_log(logs.data(), logs.size(), outputs.data(), outputs.size());
     if (clash.output < 0) return true;
     const std::string& output = outputs[static_cast<std::size_t>(clash.output)];
     if (clash.log >= 0) {
-        write_failure(run.errors, failure::log_is_output,
-                      run.opts.logs[static_cast<std::size_t>(clash.log)], output);
+        write_failure(run.errors, failure::log_is_output, logs[static_cast<std::size_t>(clash.log)],
+                      output);
     } else {
         write_failure(run.errors, failure::cannot_write, output);
         if (clash.rule)
@@ -289,36 +406,54 @@ bool outputs_spare_the_logs(site_run& run) {
 
 }  // namespace
 
-int run_site(const options& opts, std::FILE* errors) {
-    if (!make_folder(opts.site_dir, errors)) return 1;
+int run_site(const options& given, std::FILE* errors) {
+    std::string folder = given.site_dir;
+    if (!ends_directory(folder.back())) folder += '/';
+    if (!make_folder(given.site_dir, folder, errors)) return 1;
+    log_list list;
+    bool listed = list_logs(given.logs, list, errors);
+    options opts = given;
+    opts.logs = list.logs;
     site_run run{opts, errors};
-    run.folder = opts.site_dir;
-    if (!ends_directory(run.folder.back())) run.folder += '/';
+    run.folder = folder;
+    if (!listed) run.status = 1;
     stamp_summary_date(run.run_date, sizeof run.run_date);
     run.start = starting_stations(opts.my_call);
     std::size_t count = opts.logs.size();
     run.records.resize(count);
     run.shown.reset(new bool[count]());
     number_pages(run);
-    if (!outputs_spare_the_logs(run)) return 1;
     std::size_t workers = pool_workers(opts.jobs, count);
     std::size_t slots = 4 * workers;
     run.slots.resize(slots);
-    run.pages.resize(count);
+    per_worker<page_work> work(static_cast<int>(workers));
+    run_ordered(
+        static_cast<int>(workers), count, slots,
+        [&](std::size_t item, std::size_t slot, std::size_t worker) {
+            read_record(run, item, run.slots[slot], work.of(worker));
+        },
+        [&](std::size_t item, std::size_t slot) {
+            return take_record(run, item, run.slots[slot]);
+        });
+    pass_over_copies(run);
+    link_pages(run);
+    if (!outputs_spare_the_logs(run)) return 1;
+    std::size_t paged = run.order.size();
+    run.pages.resize(paged);
     for (staged_output& page : run.pages)
         clear_staged(page);
     // Every page stays staged until the commit, and the index one more; each holds its folder
     // and its lock open meanwhile.
-    allow_open_files(2 * count + 64);
-    per_worker<page_work> work(static_cast<int>(workers));
-    guard_interrupts(static_cast<int>(count + 1));
+    allow_open_files(2 * paged + 64);
+    guard_interrupts(static_cast<int>(paged + 1));
     run_ordered(
-        static_cast<int>(workers), count, slots,
-        [&](std::size_t item, std::size_t slot, std::size_t worker) {
-            read_session(run, item, run.slots[slot], work.of(worker));
+        static_cast<int>(workers), paged, slots,
+        [&](std::size_t p, std::size_t slot, std::size_t worker) {
+            read_page(run, p, run.slots[slot], work.of(worker));
         },
-        [&](std::size_t item, std::size_t slot) {
-            return take_session(run, item, run.slots[slot]);
+        [&](std::size_t p, std::size_t slot) {
+            settle_page(run, p, run.slots[slot]);
+            return true;
         });
     write_index(run);
     release_interrupts();

@@ -12,11 +12,14 @@ enum link_end { MY, HS, link_end_count };
 inline constexpr const char* link_end_names[link_end_count] = {"MY", "HS"};
 
 // The two calls and whether each was found; a call not found is empty text. With `my_given`
-// (--my), the MY call was given before the log was read, and the HS end is the first other call.
+// (--my), the MY call was given before the log was read (matched in any letter case, and
+// `my_seen` once a report of it gave the log's own spelling), and the HS end is the first other
+// call of a line that reads as a report.
 struct link_stations {
     padded_field call[link_end_count];
     bool call_found[link_end_count];
     bool my_given;
+    bool my_seen;
 };
 
 // Clears both calls and both found flags.

@@ -90,9 +90,11 @@ line_kind finish_line(line_splitter& s, status_record& record, bool had_lf) {
     // CR bytes alone at the end of the log are no line.
     if (!s.started && !had_lf) return line_kind::end_of_log;
     std::int64_t len = s.len + (had_lf && !s.cut ? 1 : 0);
-    if (s.comment || len < shortest_report_bytes) return line_kind::passed_over;
+    // A short line's fields are kept too, for whoever asks whether it read as a report; a
+    // comment's are empty.
     for (int f = 0; f < field_count; ++f)
-        record.fields[f] = field_span{s.field_text[f], s.field_len[f]};
+        record.fields[f] = field_span{s.field_text[f], s.comment ? static_cast<unsigned char>(0) : s.field_len[f]};
+    if (s.comment || len < shortest_report_bytes) return line_kind::passed_over;
     return line_kind::report;
 }
 
@@ -191,7 +193,9 @@ static_assert(window_line_max + short_field_bytes <=
 // Fills the record with spans of the line of `n` bytes at p, whose separator bits are known.
 line_kind fill_in_place(status_record& record, const unsigned char* p, std::size_t n,
                         std::uint64_t separators) {
-    if (p[0] == '#' || static_cast<std::int64_t>(n) + 1 < shortest_report_bytes) {
+    if (p[0] == '#') {
+        for (field_span& field : record.fields)
+            field = field_span{no_text, 0};
         return line_kind::passed_over;
     }
     std::uint64_t field_bytes = ~separators & ((std::uint64_t{1} << n) - 1);
@@ -211,7 +215,10 @@ bool split_in_place(status_record& record, const line_piece& piece, line_kind& k
     std::size_t n = piece.size;
     if (n > 0 && piece.bytes[n - 1] == '\r') --n;
     std::uint64_t separators;
-    if (n > window_line_max || !classify_window(piece.bytes, n, separators)) return false;
+    // A short line goes the byte-wise way, which keeps its fields within its own bytes.
+    if (n > window_line_max || static_cast<std::int64_t>(n) + 1 < shortest_report_bytes)
+        return false;
+    if (!classify_window(piece.bytes, n, separators)) return false;
     kind = fill_in_place(record, piece.bytes, n, separators);
     return true;
 }

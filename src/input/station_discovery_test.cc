@@ -14,10 +14,10 @@ namespace linkstat {
 namespace {
 
 // A report of at least 39 characters with its line end.
-std::string report(const std::string& call, const char* sep = " ") {
+std::string report(const std::string& call, const char* sep = " ", const char* mod = "QPSM") {
     std::string line = "120000";
     for (const std::string& f :
-         {call, std::string("QPSM"), std::string("1"), std::string("20"), std::string("15"),
+         {call, std::string(mod), std::string("1"), std::string("20"), std::string("15"),
           std::string("-3"), std::string("10"), std::string("5"), std::string("100")}) {
         line += sep + f;
     }
@@ -27,6 +27,7 @@ std::string report(const std::string& call, const char* sep = " ") {
 
 const std::string comment = "# CLOVER link status, " + std::string(40, '-') + "\r\n";
 const std::string short_line = "120000 DL1ABC QPSM 1 2\r\n";
+const std::string banner = "Session log DL1ABC 2026-10-05 on 7.0455 MHz USB\r\n";
 
 class StationDiscoveryTest : public testing::Test {
   protected:
@@ -78,14 +79,25 @@ TEST_F(StationDiscoveryTest, TakesTheCallsOfTheFirstTwoReports) {
          "DL1ABC"},
         {"--my: the far end first", report("K1XYZ") + report("DL1ABC"), true, "DL1ABC", true,
          "K1XYZ", "DL1ABC"},
-        {"--my: the given call first, more than once", report("DL1ABC") + report("DL1ABC") +
-         report("K1XYZ"), true, "DL1ABC", true, "K1XYZ", "DL1ABC"},
+        {"--my: the given call first, more than once",
+         report("DL1ABC") + report("DL1ABC") + report("K1XYZ"), true, "DL1ABC", true, "K1XYZ",
+         "DL1ABC"},
         {"--my: a call that never reports", report("K1XYZ") + report("W9QQQ"), true, "N0NE", true,
          "K1XYZ", "N0NE"},
         {"--my: only the given call", report("DL1ABC") + report("DL1ABC"), true, "DL1ABC", false,
          "", "DL1ABC"},
-        {"--my: calls compare byte for byte", report("dl1abc") + report("DL1ABC"), true, "DL1ABC",
-         true, "dl1abc", "DL1ABC"},
+        {"--my in another letter case takes the log's spelling",
+         report("K1XYZ") + report("Dl1Abc") + report("DL1ABC"), true, "Dl1Abc", true, "K1XYZ",
+         "dl1abc"},
+        {"--my: a banner taken as a report does not name the far end",
+         banner + report("K1XYZ") + report("DL1ABC"), true, "DL1ABC", true, "K1XYZ", "DL1ABC"},
+        {"without --my the banner names MY as before", banner + report("DL1ABC"), true, "log", true,
+         "DL1ABC"},
+        {"--my: an unknown modulation is no report", report("K1XYZ", " ", "QPSK") + report("W9QQQ"),
+         true, "DL1ABC", true, "W9QQQ", "DL1ABC"},
+        {"--my: a time of five digits is no report",
+         "12000 K1XYZ QPSM 1 20 15 -3 10 5 100        \r\n" + report("W9QQQ"), true, "DL1ABC", true,
+         "W9QQQ", "DL1ABC"},
     };
     for (const discovery_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +116,64 @@ TEST_F(StationDiscoveryTest, StopsRightAfterTheSecondReport) {
     status_record record;
     ASSERT_EQ(read_status_record(log_.reader(), record), line_kind::report);
     EXPECT_EQ(std::string(record.fields[secondstr].text, record.fields[secondstr].len), "W9QQQ");
+}
+
+TEST_F(StationDiscoveryTest, AGivenCallReadsOnUntilTheLogSpellsIt) {
+    discover(report("K1XYZ") + report("W9QQQ") + report("dl1abc") + report("N0AAA"), "DL1ABC");
+    EXPECT_EQ(call(MY), "dl1abc");
+    status_record record;
+    ASSERT_EQ(read_status_record(log_.reader(), record), line_kind::report);
+    EXPECT_EQ(std::string(record.fields[secondstr].text, record.fields[secondstr].len), "N0AAA");
+}
+
+struct doubt_case {
+    const char* name;
+    std::string log;
+    std::int64_t count[line_doubt_count];
+    std::int64_t first_line[line_doubt_count];
+    std::string excerpt[line_doubt_count];
+};
+
+TEST_F(StationDiscoveryTest, NotesLinesTakenAsReportsOrPassedOverThatReadOtherwise) {
+    const std::string short_report = "120000 DL1ABC QPSM 1 20 15 -3 10 5 1\n";
+    const std::vector<doubt_case> cases = {
+        {"a clean log",
+         comment + report("DL1ABC") + short_line.substr(0, 6) + "\r\n" + report("K1XYZ"),
+         {0, 0},
+         {0, 0},
+         {"", ""}},
+        {"a banner first",
+         banner + report("DL1ABC") + banner,
+         {2, 0},
+         {1, 0},
+         {"Session log DL1ABC ...", ""}},
+        {"a short report",
+         report("DL1ABC") + short_report + short_line,
+         {0, 2},
+         {0, 2},
+         {"", "120000 DL1ABC QPSM ..."}},
+        {"a comment that reads as a report", "#" + report("DL1ABC"), {0, 0}, {0, 0}, {"", ""}},
+        {"control bytes are not echoed",
+         "Ses\x1b[2J log DL1ABC " + std::string(30, 'x') + "\n",
+         {1, 0},
+         {1, 0},
+         {"Ses?[2J log DL1ABC ...", ""}},
+    };
+    for (const doubt_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.open(c.log);
+        line_doubts doubts;
+        reset_line_doubts(doubts);
+        status_record record;
+        for (line_kind kind;
+             (kind = read_status_record(log_.reader(), record)) != line_kind::end_of_log;)
+            note_line_doubt(doubts, kind, record);
+        for (int d = 0; d < line_doubt_count; ++d) {
+            EXPECT_EQ(doubts.count[d], c.count[d]);
+            EXPECT_EQ(doubts.first_line[d], c.first_line[d]);
+            EXPECT_EQ(std::string(doubts.excerpt[d], doubts.excerpt_len[d]), c.excerpt[d]);
+        }
+    }
 }
 
 TEST_F(StationDiscoveryTest, ResetForgetsAnEarlierDiscovery) {

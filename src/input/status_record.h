@@ -26,6 +26,11 @@ enum field_index {
     field_count
 };
 
+// The six modulations a report can name, in the summary's order.
+inline constexpr int modulation_count = 6;
+inline constexpr const char* modulation_names[modulation_count] = {"BPSM", "QPSM",  "8PSM",
+                                                                   "8P2A", "16P4A", "16PSM"};
+
 // A longer run of characters is cut to these lengths.
 inline constexpr std::size_t time_field_capacity = 29;
 inline constexpr std::size_t field_capacity = 9;

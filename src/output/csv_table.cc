@@ -324,7 +324,7 @@ void write_csv_rows(text_sink& out, std::string_view log, const log_table_facts&
 
 void write_table_rows(text_sink& out, std::string_view log, const log_table_facts& facts,
                       bool json) {
-    bool read = facts.status == log_status::ok || facts.status == log_status::not_enough_data;
+    bool read = log_counted(facts.status);
     for (int end = MY; end < link_end_count; ++end) {
         row_writer row(out, json);
         row_facts in{log, facts, end};

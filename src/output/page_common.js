@@ -37,11 +37,12 @@
              series: series, bands: [cssValue("--band-0"), cssValue("--band-1")] };
   }
 
-  // Colour, dash and mark of series i; the first two have bands of their own colour.
+  // Colour, dash and mark of series i; the first two have bands of their own colour. Past the
+  // colours the dashes move on by one, so that no two of the first 32 series look alike.
   function seriesLook(i, colours) {
     var p = colours || palette(), mark = marks[i % marks.length];
     var stroke = p.series[i % seriesColours];
-    return { stroke: stroke, dash: dashes[i % dashes.length],
+    return { stroke: stroke, dash: dashes[(i + Math.floor(i / seriesColours)) % dashes.length],
              band: p.bands[i] || "transparent",
              points: { size: mark.size, stroke: stroke, width: 1.5,
                        fill: mark.hollow ? p.paper : stroke } };
@@ -127,7 +128,8 @@
 
   // The uPlot charts in `holder`, drawn by build(size) at the holder's width, resized when that
   // width changes (with the window, and when the charts, once in, bring a scroll bar), and drawn
-  // again when the colours change or for paper.
+  // again when the colours change or for paper. Returns the function that draws them anew at
+  // the holder's width, for a page whose choices change what they show.
   function keepCharts(holder, charts, build) {
     var chartHeight = 220, printWidth = 680, printHeight = 200, drawnWidth = 0;
     function screenSize() {
@@ -155,6 +157,12 @@
         if (!printing) fitWidth();
       });
     });
+    return function () {
+      guarded(function () {
+        draw(screenSize());
+        fitWidth();
+      });
+    };
   }
 
   window.linkstatCommon = { palette: palette, seriesLook: seriesLook, axisLook: axisLook,

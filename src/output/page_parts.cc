@@ -68,6 +68,43 @@ void write_quantity_names(text_sink& out, const quantity_info& q) {
     write_script_string(out, axis_unit(q));
 }
 
+void put_page_date(text_sink& out, std::string_view d) {
+    constexpr std::string_view form = "00.00.00 00:00:00";
+    bool fits = d.size() == form.size();
+    for (std::size_t i = 0; fits && i < form.size(); ++i)
+        fits = form[i] == '0' ? d[i] >= '0' && d[i] <= '9' : d[i] == form[i];
+    if (!fits) {
+        sink_write(out, d);
+        return;
+    }
+    // The summary's two-digit year is of this century, as the run's clock is.
+    sink_write(out, "20");
+    for (std::string_view part : {d.substr(6, 2), std::string_view("-"), d.substr(3, 2),
+                                  std::string_view("-"), d.substr(0, 2), d.substr(8, 6)})
+        sink_write(out, part);
+}
+
+std::string page_href(std::string_view page_name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string href;
+    for (char c : page_name) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+            b == '-' || b == '.' || b == '_' || b == '~') {
+            href += c;
+        } else {
+            href += '%';
+            href += hex[b >> 4];
+            href += hex[b & 15];
+        }
+    }
+    return href;
+}
+
+void write_page_href(text_sink& out, std::string_view page_name) {
+    sink_write(out, page_href(page_name));
+}
+
 void put_two_digits(text_sink& out, std::int64_t n) {
     char text[2] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
     sink_write(out, std::string_view(text, 2));

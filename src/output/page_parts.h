@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "output/text_sink.h"
@@ -25,6 +26,17 @@ const char* axis_unit(const quantity_info& q);
 
 // Writes a quantity's "title" and "unit" members for a page's script data.
 void write_quantity_names(text_sink& out, const quantity_info& q);
+
+// Writes the run's date, stamped as the summary writes it ("05.01.27 01:09:33"), as the pages
+// print every date: ISO 8601 to the minute ("2027-01-05 01:09"); any other text as it is.
+void put_page_date(text_sink& out, std::string_view summary_date);
+
+// A page's file name as a relative URL: every byte but letters, digits and - . _ ~ as %XX, so
+// that no name can be read as a scheme, a query or a fragment.
+std::string page_href(std::string_view page_name);
+
+// Writes page_href of `page_name`.
+void write_page_href(text_sink& out, std::string_view page_name);
 
 // Writes n (0 to 99) as two digits.
 void put_two_digits(text_sink& out, std::int64_t n);

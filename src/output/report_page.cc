@@ -138,8 +138,39 @@ std::string side_file_source(std::string_view path) {
 }
 
 void write_head(text_sink& out, const page_inputs& in) {
+    std::string title = "linkstat: ";
+    if (in.nav && !in.nav->date.empty()) title.append(in.nav->date).append(" ");
     std::string source = in.live ? side_file_source(in.live->side_path) : std::string();
-    write_page_head(out, "linkstat: ", in.log_name, page_style(), source);
+    write_page_head(out, title, in.log_name, page_style(), source);
+}
+
+void put_nav_link(text_sink& out, const char* rel, const char* words, const page_link& link) {
+    put(out, "<li>");
+    put(out, words);
+    put(out, ": ");
+    if (link.page.empty()) {
+        put(out, "none</li>\n");
+        return;
+    }
+    put(out, "<a rel=\"");
+    put(out, rel);
+    put(out, "\" href=\"");
+    write_page_href(out, link.page);
+    put(out, "\">");
+    write_html_text(out, link.label);
+    put(out, "</a></li>\n");
+}
+
+// A site's page: the way back to the index and on to the sessions around this one.
+void write_nav(text_sink& out, const page_nav& nav) {
+    put(out,
+        "<nav class=\"site\" id=\"site-nav\" aria-label=\"Sessions of the site\"><ul>\n"
+        "<li><a id=\"to-index\" href=\"index.html\">All sessions</a></li>\n");
+    put_nav_link(out, "prev", "Previous", nav.previous);
+    put_nav_link(out, "next", "Next", nav.next);
+    put_nav_link(out, "prev", "Previous of this far station", nav.previous_same);
+    put_nav_link(out, "next", "Next of this far station", nav.next_same);
+    put(out, "</ul></nav>\n");
 }
 
 // The live page's line that its script keeps current, naming the side file it loads.
@@ -178,9 +209,21 @@ void put_header_call(text_sink& out, const page_inputs& in, int end) {
 }
 
 void write_header(text_sink& out, const page_inputs& in) {
-    put(out, "<body>\n<header>\n<h1>CLOVER link status: ");
+    put(out, "<body>\n");
+    if (in.nav) write_nav(out, *in.nav);
+    put(out, "<header>\n<h1>CLOVER link status: ");
     write_html_text(out, in.log_name);
-    put(out, "</h1>\n<dl class=\"header\">\n<dt>Input file</dt><dd>");
+    if (in.nav && !in.nav->date.empty()) {
+        put(out, ", ");
+        write_html_text(out, in.nav->date);
+    }
+    put(out, "</h1>\n<dl class=\"header\">\n");
+    if (in.nav) {
+        put(out, "<dt>Date</dt><dd>");
+        write_html_text(out, in.nav->date.empty() ? "none" : in.nav->date);
+        put(out, "</dd>\n");
+    }
+    put(out, "<dt>Input file</dt><dd>");
     write_html_text(out, in.log_name);
     put(out, "</dd>\n<dt>MYcall (\"MY\")</dt><dd>");
     put_header_call(out, in, MY);
@@ -195,8 +238,8 @@ void write_header(text_sink& out, const page_inputs& in) {
         put(out, " from ");
         put_end_label(out, in, end);
     }
-    put(out, "</dd>\n<dt>Run</dt><dd>Summary date: ");
-    put(out, in.summary_date);
+    put(out, "</dd>\n<dt>Run</dt><dd>");
+    put_page_date(out, in.summary_date);
     put(out, "</dd>\n");
     write_live_status(out, in);
     put(out, "</dl>\n</header>\n");

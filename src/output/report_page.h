@@ -19,6 +19,21 @@ struct page_live {
     std::string_view side_path;  // its absolute name, '/' between folders (see absolute_name)
 };
 
+// A link to another page of the site: its file name in the site's folder and the words that
+// name it (a date and a far station); an empty name is no link.
+struct page_link {
+    std::string_view page;
+    std::string_view label;
+};
+
+// Where a session page of a site stands among the others: its date, the index, and the
+// sessions before and after it in time, of any far station and of its own.
+struct page_nav {
+    std::string_view date;  // "2027-01-05", or empty when the session has none
+    page_link previous, next;
+    page_link previous_same, next_same;
+};
+
 struct page_inputs {
     std::string_view log_name;
     const link_stations* stations;
@@ -28,6 +43,7 @@ struct page_inputs {
     const data_file* data_files;      // both ends, for their report times
     const report_series* series;      // both ends
     const page_live* live = nullptr;  // with a follow: the page that loads its side file
+    const page_nav* nav = nullptr;    // a site's session page; null for a page of its own
 };
 
 // The whole page. Its bytes depend on the inputs alone.

@@ -13,8 +13,9 @@
 
 namespace linkstat {
 
-// How far the reading of one log got.
-enum class log_status { ok, not_enough_data, cannot_open, cannot_read };
+// How far the reading of one log got: with --my, a log without a report of the given call is
+// my_call_absent; a log of the same bytes as one kept is a duplicate, counted nowhere.
+enum class log_status { ok, not_enough_data, cannot_open, cannot_read, my_call_absent, duplicate };
 
 // Whether the log could not be opened or read: a failure of the run, always shown.
 constexpr bool log_failed(log_status status) {
@@ -22,8 +23,14 @@ constexpr bool log_failed(log_status status) {
 }
 
 // Each status as the table, JSON Lines and the site index name it, in the enum's order.
-inline constexpr const char* log_status_names[] = {"ok", "not enough data", "cannot open",
-                                                   "cannot read"};
+inline constexpr const char* log_status_names[] = {"ok",          "not enough data", "cannot open",
+                                                   "cannot read", "my call absent",  "duplicate"};
+
+// Whether the log's counts are its own to show: read whole, and no copy of another.
+constexpr bool log_counted(log_status status) {
+    return status == log_status::ok || status == log_status::not_enough_data ||
+           status == log_status::my_call_absent;
+}
 
 // What is known of one log once it was read. Only `status` is read for a log that could not be
 // opened or read, and the estimates only for an ok one.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/link_stations.h"
 #include "input/session_date.h"
@@ -23,7 +24,8 @@ struct session_record {
     log_status status;
     session_date date;
     std::uint32_t page;     // its page's number among the logs of its own name (1, 2, ...), or 0
-    std::uint32_t same_as;  // passed over: the earlier log of the same bytes; else no_log
+    std::uint32_t same_as;  // passed over: the log of the same bytes that is kept; else no_log
+    bool own_output;        // passed over: one of linkstat's own outputs
     link_stations stations;
     link_totals totals[link_end_count];
     data_file_times times[link_end_count];
@@ -63,6 +65,25 @@ session_span span_of_session(const session_record& r);
 // An hour cell's share of "XX" reports in whole percent, rounded half up.
 long long xx_percent(const hour_cell& cell);
 
+// Where a session stands in the site's time order: its date's first second (from 1970, no
+// zone) plus its first report's time of day. Undated sessions come after every dated one.
+struct session_start {
+    bool dated;
+    std::int64_t seconds;
+};
+session_start start_of_session(const session_record& record);
+
+// How the index lists a log: in the sessions table (a session, or a log that failed), apart
+// (no report, or with --my none of that call), or not at all (passed over, or outside the
+// period).
+enum class site_listing { session, no_reports, my_call_absent, passed_over, outside };
+site_listing listing_of(const session_record& record, bool shown);
+
+// The records of the sessions table, oldest first by start_of_session, in argument order among
+// equals.
+std::vector<std::size_t> sessions_in_time_order(const session_record* sessions, const bool* shown,
+                                                std::size_t count);
+
 struct site_index_inputs {
     const char* const* logs;         // as given, one per record
     const session_record* sessions;  // in argument order
@@ -71,6 +92,13 @@ struct site_index_inputs {
     const char* my_call;  // --my, or null for the first session's MY call
     const char* run_date;
 };
+
+// What the console line of a site counts.
+struct site_counts {
+    std::int64_t sessions, far_stations;
+    std::int64_t duplicates, own_outputs, no_reports, my_call_absent, not_enough_data;
+};
+site_counts count_site(const site_index_inputs& in);
 
 // The whole index page. Its bytes depend on the inputs alone.
 void write_site_index(text_sink& out, const site_index_inputs& in);

@@ -266,9 +266,9 @@ TEST(SiteIndex, TheHeaderCountsTheListedSessionsAndTheirPeriod) {
               "<dt>Period</dt><dd>2026-12-01 to 2026-12-03</dd>\n"
               "<dt>Reports</dt><dd>14</dd>\n"
               "<dt>On the air</dt><dd>0 h 05 min</dd>\n"
-              "<dt>Run</dt><dd>05.01.27 02:00:00</dd>\n");
+              "<dt>Run</dt><dd>2027-01-05 02:00</dd>\n");
     EXPECT_EQ(between(page, "<p class=\"note\" id=\"passed-over\">", "</p>"),
-              "Passed over, the same bytes as an earlier log: <span class=\"log\">copy of a</span> "
+              "Passed over, the same bytes as the log kept: <span class=\"log\">copy of a</span> "
               "(as <span class=\"log\">a</span>).");
 
     index_page none;
@@ -295,18 +295,19 @@ TEST(SiteIndex, EachSessionsRowShowsWhatItsStatusAllows) {
     index.add("<unread>", unread);
     const std::vector<std::string> rows = body_rows(index.text(), "sessions");
     ASSERT_EQ(rows.size(), 3u);
+    // Newest first, the undated last: start (its second for sorting), far station, duration,
+    // SNR, throughput and ecc of both ends, reports, XX, end, the date's source, status, log.
     EXPECT_EQ(rows[0],
-              "<tr><td><a href=\"late.log.html\">2026-12-01</a><td>file name<td>23:53:20"
-              "<td data-v=\"87000\">00:10:00 +1 d<td data-v=\"1000\">0:16:40<td>W1XYZ<td>3<td>4"
-              "<td>10.00<td>10.00<td>50.00<td>50.00<td>20.00<td>20.00<td>0<td>1<td>ok"
-              "<td>dir/late.log</tr>");
+              "<tr><td data-v=\"1796173200\"><a href=\"late.log-2.html\">2026-12-02 01:00</a>"
+              "<td>W1XYZ<td>0:00:00<td><td><td><td><td><td><td>1<td>1<td>0<td>0<td>01:00:00"
+              "<td>file name<td>not enough data<td>late.log</tr>");
     EXPECT_EQ(rows[1],
-              "<tr><td><a href=\"late.log-2.html\">2026-12-02</a><td>file name<td>01:00:00"
-              "<td data-v=\"3600\">01:00:00<td data-v=\"0\">0:00:00<td>W1XYZ<td>1<td>1"
-              "<td><td><td><td><td><td><td>0<td>0<td>not enough data<td>late.log</tr>");
+              "<tr><td data-v=\"1796169200\"><a href=\"late.log.html\">2026-12-01 23:53</a>"
+              "<td>W1XYZ<td>0:16:40<td>10.00<td>10.00<td>50.00<td>50.00<td>20.00<td>20.00<td>3"
+              "<td>4<td>0<td>1<td>00:10:00 +1 d<td>file name<td>ok<td>dir/late.log</tr>");
     EXPECT_EQ(rows[2],
-              "<tr><td>undated<td>none<td><td data-v=\"0\"><td data-v=\"0\"><td><td><td>"
-              "<td><td><td><td><td><td><td><td><td>cannot read<td>&lt;unread&gt;</tr>");
+              "<tr><td>undated<td><td><td><td><td><td><td><td><td><td><td><td><td><td>none"
+              "<td>cannot read<td>&lt;unread&gt;</tr>");
 }
 
 TEST(SiteIndex, AStationPoolsTheReportsOfItsSessionsNotTheirMeans) {
@@ -322,9 +323,13 @@ TEST(SiteIndex, AStationPoolsTheReportsOfItsSessionsNotTheirMeans) {
     ASSERT_EQ(rows.size(), 2u);
     // SNR: (2 * 10 + 6 * 20) / 8 = 17.5, not the sessions' 15.
     EXPECT_EQ(rows[0].substr(0, rows[0].find("<td>", rows[0].find("0 h"))),
-              "<tr><th scope=\"row\" class=\"call\">W1XYZ<td>2<td>8<td>8<td>0 h 06 min");
+              "<tr data-station=\"W1XYZ\"><th scope=\"row\" class=\"call\">W1XYZ<td>2<td>8<td>8"
+              "<td>0 h 06 min");
     EXPECT_NE(rows[0].find("<td>17.50<td>"), std::string::npos) << rows[0];
-    EXPECT_EQ(rows[1].find("<tr><th scope=\"row\" class=\"call\">K9ZZZ<td>1<td>2<td>2"), 0u);
+    EXPECT_EQ(
+        rows[1].find(
+            "<tr data-station=\"K9ZZZ\"><th scope=\"row\" class=\"call\">K9ZZZ<td>1<td>2<td>2"),
+        0u);
 }
 
 TEST(SiteIndex, AnHourCellPoolsItsHourOfEverySession) {
@@ -358,10 +363,11 @@ TEST(SiteIndex, TheTrendsLeadEachDatedOkSessionToItsRow) {
     index.add("undated", undated);
     index.add("b", session_of("K9ZZZ", dec_1 + 2, {7200, 7300}));
     const std::string data = between(index.text(), "\"sessions\":[", "]}</script>");
-    // Its start from 1970, its far station, its row: "few" is row 0, "undated" row 2.
+    // Oldest first: its start from 1970, its far station (in the order they first come), its
+    // row in the table, newest first: "b" is row 0, "a" row 1, "few" row 2, "undated" row 3.
     EXPECT_EQ(data.find("\n[" + std::to_string((dec_1 + 1) * 86400LL + 3600) + ",1,1,"), 0u)
         << data;
-    EXPECT_NE(data.find(",\n[" + std::to_string((dec_1 + 2) * 86400LL + 7200) + ",0,3,"),
+    EXPECT_NE(data.find(",\n[" + std::to_string((dec_1 + 2) * 86400LL + 7200) + ",0,0,"),
               std::string::npos)
         << data;
     EXPECT_EQ(data.find(",\n[", data.find(",\n[") + 1), std::string::npos) << "two sessions";

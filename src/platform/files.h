@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace linkstat {
 
@@ -44,6 +46,14 @@ long long position_of(int fd);
 // Makes the folder `name`, or finds one there already; false with `error` (ENOTDIR when
 // something else has the name) when neither.
 bool make_or_find_folder(const char* name, int& error);
+
+// Whether `name` is a folder, a link to one included.
+bool is_folder(const char* name);
+
+// Appends the names of the regular files directly in the folder `name` (not its subfolders,
+// links to regular files included), in no particular order; false, with the errno in `error`,
+// when the folder cannot be read.
+bool regular_files_in(const char* name, std::vector<std::string>& names, int& error);
 
 // Makes the bytes written to `fd` durable; false when the system says they may not be.
 bool sync_file(int fd);

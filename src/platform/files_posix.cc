@@ -1,5 +1,6 @@
 // O_NONBLOCK is set for the open alone: without it, opening a FIFO waits for its peer. The kind
 // of file is checked on the opened descriptor, so nothing can be swapped in between.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -124,6 +125,29 @@ bool make_or_find_folder(const char* name, int& error) {
     if (S_ISDIR(status.st_mode)) return true;
     error = ENOTDIR;
     return false;
+}
+
+bool is_folder(const char* name) {
+    struct stat status;
+    return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool regular_files_in(const char* name, std::vector<std::string>& names, int& error) {
+    DIR* folder = opendir(name);
+    if (!folder) {
+        error = errno;
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(folder)) {
+        struct stat status;
+        if (fstatat(dirfd(folder), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode))
+            names.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    error = errno;
+    closedir(folder);
+    return error == 0;
 }
 
 long long position_of(int fd) {

@@ -184,6 +184,50 @@ bool state_of_open(int fd, file_state& state) {
     return true;
 }
 
+bool is_folder(const char* name) {
+    std::wstring wide;
+    if (!win32::wide_name(name, wide)) return false;
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool regular_files_in(const char* name, std::vector<std::string>& names, int& error) {
+    std::wstring wide;
+    if (!win32::wide_name(name, wide)) {
+        error = errno;
+        return false;
+    }
+    // wide_name keeps the terminating zero; the pattern goes on after the folder's name.
+    if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
+    if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/' && wide.back() != L':')
+        wide += L'\\';
+    wide += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+        win32::set_errno_from_last_error();
+        error = errno;
+        return false;
+    }
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        int n = WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, nullptr, 0, nullptr, nullptr);
+        if (n <= 1) continue;
+        std::string utf8(static_cast<std::size_t>(n), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, utf8.data(), n, nullptr, nullptr);
+        utf8.resize(static_cast<std::size_t>(n - 1));
+        names.push_back(utf8);
+    } while (FindNextFileW(search, &found));
+    bool ended = GetLastError() == ERROR_NO_MORE_FILES;
+    if (!ended) {
+        win32::set_errno_from_last_error();
+        error = errno;
+    }
+    FindClose(search);
+    return ended;
+}
+
 bool make_or_find_folder(const char* name, int& error) {
     if (win32::drops_trailing(name)) {
         error = error_trailing_name;

@@ -20,9 +20,13 @@ inline constexpr const char* read_only_rule = "read-only for its owner";
 inline constexpr const char* not_a_file_rule = "neither a regular file nor a character device";
 
 // Room for a staged file's names, the terminating zero included: on POSIX a name within its
-// folder, on Windows a whole path. Rooms of NAME_MAX + 1 on POSIX saved 18 of a small run's 164
-// page faults but under 2 % of its time.
+// folder (NAME_MAX + 1), on Windows a whole path. A site keeps every page staged until its
+// commit: whole-path rooms on POSIX cost ten years' site 30 MB.
+#if defined(_WIN32)
 inline constexpr std::size_t staged_name_bytes = max_path_bytes;
+#else
+inline constexpr std::size_t staged_name_bytes = 256;
+#endif
 
 struct staged_file {
     int folder;                         // the folder of the file it replaces, or -1 (Windows: -1)
