@@ -67,6 +67,31 @@ void write_log(const std::string& bytes) {
     }
 }
 
+// Whether `errors` holds nothing but the lines that doubt the log's lines, which any log may earn
+// and which leave the outputs as they are.
+bool only_line_doubts(const std::string& errors) {
+    const std::string head = std::string("linkstat: ") + log_name + ": ";
+    for (std::size_t at = 0; at < errors.size();) {
+        std::size_t end = errors.find('\n', at);
+        if (end == std::string::npos) return false;
+        std::string line = errors.substr(at, end - at);
+        bool doubt = line.compare(0, head.size(), head) == 0 &&
+                     (line.find(" read as one (line ") != std::string::npos ||
+                      line.find(" characters (line ") != std::string::npos);
+        if (!doubt) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// Replaces the run's date after each `label` in `text` with `blank`, so that two runs compare.
+void blank_after(std::string& text, const std::string& label, const std::string& blank) {
+    for (std::size_t at = 0; (at = text.find(label, at)) != std::string::npos;) {
+        at += label.size();
+        text.replace(at, blank.size(), blank);
+    }
+}
+
 // Everything a run leaves: its console text and the eleven outputs, the run's date blanked out
 // so that two runs can be compared.
 std::string run_on(const std::string& log, int jobs = 1) {
@@ -95,24 +120,23 @@ std::string run_on(const std::string& log, int jobs = 1) {
     std::free(err);
 
     // Whatever the log holds, the run ends normally: with the summary's last line or with too
-    // little data, nothing on the error stream, and the log as it was.
+    // little data, nothing on the error stream but the doubts about its lines, and the log as it
+    // was.
     if (status != 0) fail("exit status is not 0", console_text + error_text);
     if (!ends_with(console_text, "16PSM\n") &&
         !ends_with(console_text, "Not enough data for statistics.\n")) {
         fail("the console does not end with the summary or the no-data line", console_text);
     }
-    if (!error_text.empty()) fail("something was written to the error stream", error_text);
+    if (!only_line_doubts(error_text))
+        fail("something was written to the error stream", error_text);
     if (read_back(log_name) != log) fail("the log was changed", "");
 
     std::string all = console_text;
     for (const std::string& name : output_names) {
         all += "\n=== " + name + "\n" + read_back(name.c_str());
     }
-    const std::string label = "Summary date: ";
-    for (std::size_t at = 0; (at = all.find(label, at)) != std::string::npos;) {
-        at += label.size();
-        all.replace(at, 17, "dd.mm.yy hh:mm:ss");
-    }
+    blank_after(all, "Summary date: ", "dd.mm.yy hh:mm:ss");
+    blank_after(all, "<dt>Run</dt><dd>", "yyyy-mm-dd hh:mm");
     return all;
 }
 
