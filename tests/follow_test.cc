@@ -464,6 +464,32 @@ TEST(Follow, AnOutputThatCannotBeOpenedFailsAndReplacesNothing) {
     EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
 }
 
+// The side file is an output like the others: a name of it that reaches the log is refused
+// before anything is written, as the single run refuses its own outputs.
+TEST(Follow, ASideFileThatIsTheLogIsRefusedAndNothingIsTouched) {
+    const std::vector<std::string> links = {"hard link", "symbolic link"};
+    for (const std::string& link : links) {
+        SCOPED_TRACE(link);
+        scratch_dir dir;
+        std::string log = numbered_reports(10);
+        write_file(dir.at("LOG"), log);
+        if (link == "hard link")
+            fs::create_hard_link(dir.at("LOG"), dir.at("LOG.live.js"));
+        else
+            fs::create_symlink("LOG", dir.at("LOG.live.js"));
+        follow_process follow(dir, {"-f", "--html", "--every", "0.2", "--idle", "0.01", "LOG"});
+        EXPECT_EQ(follow.wait(), 1);
+        EXPECT_NE(follow.out().find("Input file LOG is also output file LOG.live.js."),
+                  std::string::npos)
+            << follow.out();
+        EXPECT_EQ(read_file(dir.at("LOG")), log);
+        EXPECT_EQ(read_file(dir.at("LOG.live.js")), log);
+        EXPECT_FALSE(fs::exists(dir.at("LOG.html")));
+        EXPECT_FALSE(fs::exists(dir.at("LOG.sum")));
+        EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
+    }
+}
+
 // A live page looked at in the browser, with `script` run after the page's own (a copy beside
 // it, so that the side file is the same), and its body tag.
 std::string live_page_body(const scratch_dir& dir, const std::string& script) {

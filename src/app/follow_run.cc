@@ -113,20 +113,35 @@ std::string local_now(bool iso) {
     return text;
 }
 
-bool open_session_outputs(follow_state& run) {
-    log_clash clash =
-        output_that_is_log(run.session.reading.log, run.log_name, run.opts->optional_outputs);
-    if (clash.output >= 0) {
-        if (clash.rule) {
-            say(run, output_open_message(clash.output));
-            sink_flush(run.console);
-            write_reason(run.errors, run.output_names[clash.output], clash.rule);
-        } else {
-            say(run, failure_message(failure::log_is_output, run.log_name,
-                                     run.output_names[clash.output]));
-        }
-        return false;
+// Refuses an output that is the log, or whose identity is unknown, as the single run does;
+// `unopened` is its console line for the latter. Whether `clash` lets the outputs be opened.
+bool passes_log_check(follow_state& run, const log_clash& clash, const std::string& name,
+                      const std::string& unopened) {
+    if (clash.output < 0) return true;
+    if (clash.rule || clash.error) {
+        say(run, unopened);
+        sink_flush(run.console);
+        if (clash.rule)
+            write_reason(run.errors, name, clash.rule);
+        else
+            write_errno_reason(run.errors, name, clash.error);
+    } else {
+        say(run, failure_message(failure::log_is_output, run.log_name, name));
     }
+    return false;
+}
+
+bool open_session_outputs(follow_state& run) {
+    std::FILE* log = run.session.reading.log;
+    log_clash clash = output_that_is_log(log, run.log_name, run.opts->optional_outputs);
+    int first = clash.output < 0 ? 0 : clash.output;
+    if (!passes_log_check(run, clash, run.output_names[first], output_open_message(first)))
+        return false;
+    // The side file is one more output, which no log may be either.
+    if (with_page(run) &&
+        !passes_log_check(run, named_output_that_is_log(log, run.side_output), run.side_output,
+                          failure_message(failure::cannot_open_output, run.side_output)))
+        return false;
     interrupts_held held;
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, run.opts->optional_outputs)) continue;
