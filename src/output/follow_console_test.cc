@@ -72,6 +72,59 @@ TEST(FollowConsole, TheLogsBytesReachTheTerminalAsText) {
     EXPECT_NE(text.find("W1?[2JXYZ"), std::string::npos) << text;
 }
 
+// Whether `text` is UTF-8 in which no control character but the line end and ESC appears; an
+// 8-bit CSI (raw, or U+009B) would start a sequence on many terminals.
+bool tame_utf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+        if (n == 1 && c < 0x20 && c != '\n' && c != 0x1b) return false;
+        if (c == 0x7f || (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0))
+            return false;
+        if (c == 0xc0 || c == 0xc1) return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST(FollowConsole, EightBitControlsAndBytesThatAreNotUtf8ReachTheTerminalAsText) {
+    const std::string names[] = {
+        "raw CSI \x9b"
+        "2J",
+        "U+009B \xc2\x9b"
+        "2J",
+        "OSC \xc2\x9d"
+        "0;x\xc2\x9c",
+        "cut \xe2\x82",
+        "stray \xff\xfe\x80",
+        "overlong ESC \xc0\x9b",
+        "a surrogate \xed\xa0\x80",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        console_fixture c;
+        c.stations = test_support::stations_of("DL1ABC", name);
+        c.view.fname0 = name;
+        keep_last_report(c.last[MY], test_support::record_of(
+                                         {name, name, name, "2", name, name, "2", "6", "0", "44"}));
+        write_follow_block(*c.out, c.view, 0);
+        write_follow_line(*c.out, c.view);
+        EXPECT_TRUE(tame_utf8(c.text())) << c.text();
+    }
+    // Text that is UTF-8 stays as it is.
+    console_fixture c;
+    c.view.fname0 = "Z\xc3\xbcrich \xe2\x82\xac.log";
+    write_follow_block(*c.out, c.view, 0);
+    EXPECT_NE(c.text().find("Z\xc3\xbcrich \xe2\x82\xac.log"), std::string::npos) << c.text();
+}
+
 TEST(FollowConsole, OneLinePerUpdateAndJsonRowsWithTheirTime) {
     console_fixture c;
     c.view.ended = true;
