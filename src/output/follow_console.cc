@@ -17,6 +17,10 @@ namespace {
 constexpr int shown_fields[4] = {firststr, thirdstr, sixthstr, fifthstr};
 
 constexpr const char* clear_below = "\x1b[J";
+// The terminal's wrap off and on again: a line wider than the terminal is cut at its edge, so
+// that each line of the block takes one line of the screen and the redraw goes back to its start.
+constexpr const char* wrap_off = "\x1b[?7l";
+constexpr const char* wrap_on = "\x1b[?7h";
 
 void put(text_sink& out, std::string_view text) {
     sink_write(out, text);
@@ -157,6 +161,7 @@ int write_follow_block(text_sink& out, const follow_view& view, int lines_before
         put(out, "F");
     }
     put(out, clear_below);
+    put(out, wrap_off);
     put(out, "linkstat --follow ");
     put_outside(out, view.fname0);
     put(out, "\n");
@@ -165,6 +170,7 @@ int write_follow_block(text_sink& out, const follow_view& view, int lines_before
     put(out, "end call       reports  last    mod     SNR   tp  SNRavg  tpavg eccavg   XX%\n");
     for (int end = MY; end < link_end_count; ++end)
         put_block_end(out, view, end);
+    put(out, wrap_on);
     return 5;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -61,13 +62,33 @@ TEST(FollowConsole, TheBlockRedrawsOverTheLastOneWithinItsLines) {
     EXPECT_EQ(c.text().rfind("\x1b[" + std::to_string(lines) + "F\x1b[J", 0), 0u) << c.text();
 }
 
+// A line wider than the terminal would take two of its lines and the next redraw would go back
+// too few: the block is drawn with the terminal's wrap off, which cuts each line at its edge,
+// and on again after it.
+TEST(FollowConsole, TheBlocksLinesAreCutAtTheTerminalsEdgeNotWrapped) {
+    console_fixture c;
+    std::string name(300, 'n');
+    c.view.fname0 = name;
+    int lines = write_follow_block(*c.out, c.view, 2);
+    std::string text = c.text();
+    std::size_t off = text.find("\x1b[?7l"), on = text.rfind("\x1b[?7h");
+    ASSERT_NE(off, std::string::npos) << text;
+    ASSERT_NE(on, std::string::npos) << text;
+    EXPECT_LT(off, text.find(name));
+    EXPECT_EQ(lines_in(text.substr(off, on - off)), static_cast<std::size_t>(lines));
+    EXPECT_EQ(on + std::strlen("\x1b[?7h"), text.size()) << text;
+}
+
 TEST(FollowConsole, TheLogsBytesReachTheTerminalAsText) {
     console_fixture c;
     write_follow_block(*c.out, c.view, 0);
     write_follow_line(*c.out, c.view);
     std::string text = c.text();
-    // Our own sequence alone, the one that clears below the block's start.
-    EXPECT_EQ(count_of(text, "\x1b"), 1u) << text;
+    // Our own sequences alone: the one that clears below the block's start, and those that
+    // turn the terminal's wrap off and on again.
+    EXPECT_EQ(count_of(text, "\x1b"), 3u) << text;
+    EXPECT_EQ(count_of(text, "\x1b[J") + count_of(text, "\x1b[?7l") + count_of(text, "\x1b[?7h"),
+              3u);
     EXPECT_EQ(text.find('\x07'), std::string::npos);
     EXPECT_NE(text.find("W1?[2JXYZ"), std::string::npos) << text;
 }
