@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -54,6 +55,7 @@ struct follow_state {
     const options* opts;
     text_sink console;
     text_sink unseen;  // the console of a commit that is not the last: no one reads it
+    text_sink rows;    // where each update's --json rows are made
     bool terminal;     // the console redraws its block in place
     int block_lines;   // lines of the block shown last
     std::string log_name;
@@ -103,14 +105,20 @@ void discard_outputs(follow_state& run) {
     run.all_open = false;
 }
 
-// The local time of now as "HH:MM:SS", or with `iso` as "YYYY-MM-DDTHH:MM:SS".
-std::string local_now(bool iso) {
+// The local time of now as "HH:MM:SS", or with `iso` as "YYYY-MM-DDTHH:MM:SS", in a buffer of
+// its own: no update takes memory for it.
+struct clock_text {
+    char text[32];
+};
+
+clock_text local_now(bool iso) {
     std::time_t now = std::time(nullptr);
     const std::tm* t = std::localtime(&now);
-    char text[32];
-    if (!t || std::strftime(text, sizeof text, iso ? "%Y-%m-%dT%H:%M:%S" : "%H:%M:%S", t) == 0)
-        return iso ? "" : "--:--:--";
-    return text;
+    clock_text out{};
+    if (!t ||
+        std::strftime(out.text, sizeof out.text, iso ? "%Y-%m-%dT%H:%M:%S" : "%H:%M:%S", t) == 0)
+        std::snprintf(out.text, sizeof out.text, "%s", iso ? "" : "--:--:--");
+    return out;
 }
 
 // Refuses an output that is the log, or whose identity is unknown, as the single run does;
@@ -228,10 +236,9 @@ bool show_page(follow_state& run, bool ended) {
                                  [&](text_sink& out) { write_report_page(out, in); });
         if (!put) return false;
     }
-    std::string updated = local_now(false);
-    return put_side_file(run, run.side_output, [&](text_sink& out) {
-        write_live_script(out, in, updated.c_str(), ended);
-    });
+    clock_text updated = local_now(false);
+    return put_side_file(run, run.side_output,
+                         [&](text_sink& out) { write_live_script(out, in, updated.text, ended); });
 }
 
 long long quiet_seconds(const follow_state& run) {
@@ -260,16 +267,18 @@ log_table_facts facts_of(follow_state& run) {
 // The console's update: the block redrawn on a terminal; elsewhere a line, or the JSON rows,
 // only when the log grew.
 void show_console(follow_state& run, bool grew, bool ended) {
-    std::string updated = local_now(false);
+    clock_text updated = local_now(false);
     follow_view view{run.log_name,
                      &run.session.reading.stations,
                      run.session.reading.totals,
                      run.last,
-                     updated.c_str(),
+                     updated.text,
                      quiet_seconds(run),
                      ended};
     if (run.opts->json) {
-        if (grew) write_follow_rows(run.console, run.log_name, facts_of(run), local_now(true));
+        if (grew)
+            write_follow_rows(run.console, run.rows, run.log_name, facts_of(run),
+                              local_now(true).text);
     } else if (run.terminal) {
         run.block_lines = write_follow_block(run.console, view, run.block_lines);
     } else if (grew) {

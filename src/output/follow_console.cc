@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "output/fixed_point.h"
 #include "stats/link_estimates.h"
@@ -197,13 +196,12 @@ void write_follow_line(text_sink& out, const follow_view& view) {
     put(out, view.ended ? "; ended\n" : "\n");
 }
 
-void write_follow_rows(text_sink& out, std::string_view log, const log_table_facts& facts,
-                       std::string_view updated_iso) {
+void write_follow_rows(text_sink& out, text_sink& rows, std::string_view log,
+                       const log_table_facts& facts, std::string_view updated_iso) {
     // The rows are made apart and given their last key on the way out.
-    auto rows = std::make_unique<text_sink>();
-    open_sink(*rows, nullptr, false);
-    write_table_rows(*rows, log, facts, true);
-    std::string_view bytes(rows->buffer, rows->used);
+    open_sink(rows, nullptr, false);
+    write_table_rows(rows, log, facts, true);
+    std::string_view bytes(rows.buffer, rows.used);
     for (std::size_t end; (end = bytes.find("}\n")) != std::string_view::npos;) {
         sink_write_bytes(out, bytes.data(), end);
         put(out, ",\"updated\":\"");

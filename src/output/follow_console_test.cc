@@ -157,10 +157,15 @@ TEST(FollowConsole, OneLinePerUpdateAndJsonRowsWithTheirTime) {
     log_table_facts facts{};
     facts.status = log_status::not_enough_data;
     facts.stations = c.stations;
-    write_follow_rows(*c.out, "LOG", facts, "2027-01-05T12:34:56");
-    std::string rows = c.text();
-    EXPECT_EQ(lines_in(rows), 2u);
-    EXPECT_EQ(count_of(rows, ",\"updated\":\"2027-01-05T12:34:56\"}\n"), 2u) << rows;
+    // The rows' sink is the caller's, taken again at each update: none writes the last's rows.
+    auto scratch = std::make_unique<text_sink>();
+    for (int update = 0; update < 2; ++update) {
+        open_sink(*c.out, nullptr, false);
+        write_follow_rows(*c.out, *scratch, "LOG", facts, "2027-01-05T12:34:56");
+        std::string rows = c.text();
+        EXPECT_EQ(lines_in(rows), 2u);
+        EXPECT_EQ(count_of(rows, ",\"updated\":\"2027-01-05T12:34:56\"}\n"), 2u) << rows;
+    }
 }
 
 }  // namespace
