@@ -305,6 +305,8 @@ TEST(Follow, ACutOrReplacedLogIsANewSessionAndARemovedOneEndsTheFollow) {
                        std::to_string(occurrences(session + more, "DL1ABC")) + " reports",
                        follow.out().find("\n")) != std::string::npos;
         })) << follow.out();
+        // Removed, the log ends the follow at the next looks, with no rest for --idle to wait.
+        fs::remove(dir.at("LOG"));
         ASSERT_EQ(follow.wait(), 0) << follow.err();
         EXPECT_EQ(without_log(follow_files(dir)),
                   without_log(single_run_files(session + more, false)));
