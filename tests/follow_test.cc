@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -313,6 +315,59 @@ TEST(Follow, ACutOrReplacedLogIsANewSessionAndARemovedOneEndsTheFollow) {
         EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
     }
 }
+
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+// On a terminal that shows standard error too, the line that says a log was cut comes below the
+// block; the next block must start below that line, not go back over it and wipe it out.
+TEST(Follow, OnATerminalTheBlockAfterACutStartsBelowTheLineThatSaysSo) {
+    scratch_dir dir;
+    write_file(dir.at("LOG"), numbered_reports(30));
+    std::vector<std::string> words = program_argv();
+    for (const char* w : {"-f", "--every", "0.2", "LOG"})
+        words.push_back(w);
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        if (chdir(dir.run().c_str()) == 0) execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    auto read_shown = [&] {
+        pollfd ready{terminal, POLLIN, 0};
+        char bytes[4096];
+        while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+            ssize_t n = read(terminal, bytes, sizeof bytes);
+            if (n <= 0) break;
+            shown.append(bytes, static_cast<std::size_t>(n));
+        }
+    };
+    const std::string note = "was cut; following it from its start";
+    auto blocks_after_note = [&] {
+        read_shown();
+        std::size_t at = shown.find(note);
+        return at == std::string::npos ? 0 : occurrences(shown.substr(at), "\x1b[?7h");
+    };
+    EXPECT_TRUE(eventually([&] { return read_shown(), occurrences(shown, "\x1b[?7h") > 0; }));
+    fs::resize_file(dir.at("LOG"), 0);
+    append_file(dir.at("LOG"), numbered_reports(10, 7000));
+    EXPECT_TRUE(eventually([&] { return blocks_after_note() > 0; })) << shown;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    read_shown();
+    close(terminal);
+    std::string after = shown.substr(std::min(shown.find(note), shown.size()));
+    std::size_t block = after.find("\x1b[J");
+    ASSERT_NE(block, std::string::npos) << after;
+    // The block is drawn where the cursor is, below the note: no move up before it.
+    EXPECT_EQ(after.substr(0, block).find("\x1b["), std::string::npos) << after;
+}
+#endif
 
 TEST(Follow, EachEndingSignalOrIdleEndsItNormallyWithTheSummary) {
     const std::string log = numbered_reports(50) + "000100  W1XYZ  8P2A";  // a line not ended

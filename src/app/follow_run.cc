@@ -484,6 +484,8 @@ int follow_sessions(follow_state& run) {
             if (note.end == end) write_reason(run.errors, run.log_name, note.reason);
         // Said now, not when the follow ends: standard error may be buffered (Windows, a file).
         std::fflush(run.errors);
+        // The next block starts below that line, which a redraw in place would wipe out.
+        run.block_lines = 0;
         if (!reopen_log(run) || !start_session(run)) return 1;
     }
 }
