@@ -3,6 +3,7 @@
 // update and the outputs at each session's end are held to a single run of the same bytes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -317,55 +318,100 @@ TEST(Follow, ACutOrReplacedLogIsANewSessionAndARemovedOneEndsTheFollow) {
 }
 
 #ifndef LINKSTAT_TESTED_ON_WINDOWS
-// On a terminal that shows standard error too, the line that says a log was cut comes below the
-// block; the next block must start below that line, not go back over it and wipe it out.
-TEST(Follow, OnATerminalTheBlockAfterACutStartsBelowTheLineThatSaysSo) {
-    scratch_dir dir;
-    write_file(dir.at("LOG"), numbered_reports(30));
-    std::vector<std::string> words = program_argv();
-    for (const char* w : {"-f", "--every", "0.2", "LOG"})
-        words.push_back(w);
-    int terminal = -1;
-    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        if (chdir(dir.run().c_str()) == 0) execvp(argv[0], argv.data());
-        _exit(127);
+// The follow on a terminal that shows its standard error too, and what the terminal was sent.
+class terminal_follow {
+  public:
+    terminal_follow(const scratch_dir& dir, const std::vector<std::string>& args) {
+        std::vector<std::string> words = program_argv();
+        words.insert(words.end(), args.begin(), args.end());
+        pid_ = forkpty(&terminal_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& w : words)
+                argv.push_back(w.data());
+            argv.push_back(nullptr);
+            if (chdir(dir.run().c_str()) == 0) execvp(argv[0], argv.data());
+            _exit(127);
+        }
     }
-    std::string shown;
-    auto read_shown = [&] {
-        pollfd ready{terminal, POLLIN, 0};
+    ~terminal_follow() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (terminal_ >= 0) close(terminal_);
+    }
+    terminal_follow(const terminal_follow&) = delete;
+    terminal_follow& operator=(const terminal_follow&) = delete;
+
+    // What the terminal was sent so far.
+    const std::string& shown() {
+        pollfd ready{terminal_, POLLIN, 0};
         char bytes[4096];
         while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
-            ssize_t n = read(terminal, bytes, sizeof bytes);
+            ssize_t n = read(terminal_, bytes, sizeof bytes);
             if (n <= 0) break;
-            shown.append(bytes, static_cast<std::size_t>(n));
+            shown_.append(bytes, static_cast<std::size_t>(n));
         }
-    };
-    const std::string note = "was cut; following it from its start";
-    auto blocks_after_note = [&] {
-        read_shown();
-        std::size_t at = shown.find(note);
-        return at == std::string::npos ? 0 : occurrences(shown.substr(at), "\x1b[?7h");
-    };
-    EXPECT_TRUE(eventually([&] { return read_shown(), occurrences(shown, "\x1b[?7h") > 0; }));
-    fs::resize_file(dir.at("LOG"), 0);
-    append_file(dir.at("LOG"), numbered_reports(10, 7000));
-    EXPECT_TRUE(eventually([&] { return blocks_after_note() > 0; })) << shown;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    read_shown();
-    close(terminal);
-    std::string after = shown.substr(std::min(shown.find(note), shown.size()));
-    std::size_t block = after.find("\x1b[J");
-    ASSERT_NE(block, std::string::npos) << after;
-    // The block is drawn where the cursor is, below the note: no move up before it.
-    EXPECT_EQ(after.substr(0, block).find("\x1b["), std::string::npos) << after;
+        return shown_;
+    }
+    // The blocks drawn after the first `line` sent.
+    std::size_t blocks_after(const std::string& line) {
+        std::size_t at = shown().find(line);
+        return at == std::string::npos ? 0 : occurrences(shown_.substr(at), "\x1b[?7h");
+    }
+    // Whether the first block after `line` is drawn where the cursor is, below the line, with no
+    // move up before it.
+    bool drawn_below(const std::string& line) {
+        std::string after = shown().substr(std::min(shown_.find(line), shown_.size()));
+        std::size_t block = after.find("\x1b[J");
+        return block != std::string::npos &&
+               after.substr(0, block).find("\x1b[") == std::string::npos;
+    }
+    void end() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    int terminal_ = -1;
+    pid_t pid_ = -1;
+    std::string shown_;
+};
+
+// A line on standard error comes below the block: the next block must start below that line,
+// not go back over it and wipe it out. Such lines: a log cut, a wait for a held folder.
+TEST(Follow, OnATerminalTheBlockAfterALineOnStandardErrorStartsBelowIt) {
+    {
+        SCOPED_TRACE("a cut log");
+        scratch_dir dir;
+        write_file(dir.at("LOG"), numbered_reports(30));
+        terminal_follow follow(dir, {"-f", "--every", "0.2", "LOG"});
+        EXPECT_TRUE(eventually([&] { return occurrences(follow.shown(), "\x1b[?7h") > 0; }));
+        fs::resize_file(dir.at("LOG"), 0);
+        append_file(dir.at("LOG"), numbered_reports(10, 7000));
+        const std::string note = "was cut; following it from its start";
+        EXPECT_TRUE(eventually([&] { return follow.blocks_after(note) > 0; })) << follow.shown();
+        follow.end();
+        EXPECT_TRUE(follow.drawn_below(note)) << follow.shown();
+    }
+    {
+        SCOPED_TRACE("a held folder");
+        scratch_dir dir;
+        write_file(dir.at("LOG"), numbered_reports(30));
+        terminal_follow follow(dir, {"-f", "--html", "--every", "0.2", "LOG"});
+        EXPECT_TRUE(eventually([&] { return occurrences(follow.shown(), "\x1b[?7h") > 0; }));
+        int folder = open(dir.run().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(flock(folder, LOCK_EX), 0);
+        const std::string note = "waiting for another run that holds this folder";
+        EXPECT_TRUE(eventually([&] { return follow.shown().find(note) != std::string::npos; }));
+        close(folder);
+        EXPECT_TRUE(eventually([&] { return follow.blocks_after(note) > 0; })) << follow.shown();
+        follow.end();
+        EXPECT_TRUE(follow.drawn_below(note)) << follow.shown();
+    }
 }
 #endif
 

@@ -215,7 +215,12 @@ bool put_side_file(follow_state& run, const std::string& name, Write write) {
         explain_output(run, name, run.side_staged);
         return false;
     }
+    int said = 0;
+    commit.notes_said = &said;
     int done = commit_output_set(commit);
+    // A line on standard error (a wait for the folder) sits below the block: the next starts
+    // below it, not over it.
+    if (said > 0) run.block_lines = 0;
     if (done != 1) {
         if (done == commit_held) return false;
         write_failure(run.errors, failure::cannot_write, name);
