@@ -3,10 +3,13 @@
 // update and the outputs at each session's end are held to a single run of the same bytes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -305,12 +308,112 @@ TEST(Follow, ACutOrReplacedLogIsANewSessionAndARemovedOneEndsTheFollow) {
                        std::to_string(occurrences(session + more, "DL1ABC")) + " reports",
                        follow.out().find("\n")) != std::string::npos;
         })) << follow.out();
+        // Removed, the log ends the follow at the next looks, with no rest for --idle to wait.
+        fs::remove(dir.at("LOG"));
         ASSERT_EQ(follow.wait(), 0) << follow.err();
         EXPECT_EQ(without_log(follow_files(dir)),
                   without_log(single_run_files(session + more, false)));
         EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
     }
 }
+
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+// The follow on a terminal that shows its standard error too, and what the terminal was sent.
+class terminal_follow {
+  public:
+    terminal_follow(const scratch_dir& dir, const std::vector<std::string>& args) {
+        std::vector<std::string> words = program_argv();
+        words.insert(words.end(), args.begin(), args.end());
+        pid_ = forkpty(&terminal_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& w : words)
+                argv.push_back(w.data());
+            argv.push_back(nullptr);
+            if (chdir(dir.run().c_str()) == 0) execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~terminal_follow() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (terminal_ >= 0) close(terminal_);
+    }
+    terminal_follow(const terminal_follow&) = delete;
+    terminal_follow& operator=(const terminal_follow&) = delete;
+
+    // What the terminal was sent so far.
+    const std::string& shown() {
+        pollfd ready{terminal_, POLLIN, 0};
+        char bytes[4096];
+        while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) {
+            ssize_t n = read(terminal_, bytes, sizeof bytes);
+            if (n <= 0) break;
+            shown_.append(bytes, static_cast<std::size_t>(n));
+        }
+        return shown_;
+    }
+    // The blocks drawn after the first `line` sent.
+    std::size_t blocks_after(const std::string& line) {
+        std::size_t at = shown().find(line);
+        return at == std::string::npos ? 0 : occurrences(shown_.substr(at), "\x1b[?7h");
+    }
+    // Whether the first block after `line` is drawn where the cursor is, below the line, with no
+    // move up before it.
+    bool drawn_below(const std::string& line) {
+        std::string after = shown().substr(std::min(shown_.find(line), shown_.size()));
+        std::size_t block = after.find("\x1b[J");
+        return block != std::string::npos &&
+               after.substr(0, block).find("\x1b[") == std::string::npos;
+    }
+    void end() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    int terminal_ = -1;
+    pid_t pid_ = -1;
+    std::string shown_;
+};
+
+// A line on standard error comes below the block: the next block must start below that line,
+// not go back over it and wipe it out. Such lines: a log cut, a wait for a held folder.
+TEST(Follow, OnATerminalTheBlockAfterALineOnStandardErrorStartsBelowIt) {
+    {
+        SCOPED_TRACE("a cut log");
+        scratch_dir dir;
+        write_file(dir.at("LOG"), numbered_reports(30));
+        terminal_follow follow(dir, {"-f", "--every", "0.2", "LOG"});
+        EXPECT_TRUE(eventually([&] { return occurrences(follow.shown(), "\x1b[?7h") > 0; }));
+        fs::resize_file(dir.at("LOG"), 0);
+        append_file(dir.at("LOG"), numbered_reports(10, 7000));
+        const std::string note = "was cut; following it from its start";
+        EXPECT_TRUE(eventually([&] { return follow.blocks_after(note) > 0; })) << follow.shown();
+        follow.end();
+        EXPECT_TRUE(follow.drawn_below(note)) << follow.shown();
+    }
+    {
+        SCOPED_TRACE("a held folder");
+        scratch_dir dir;
+        write_file(dir.at("LOG"), numbered_reports(30));
+        terminal_follow follow(dir, {"-f", "--html", "--every", "0.2", "LOG"});
+        EXPECT_TRUE(eventually([&] { return occurrences(follow.shown(), "\x1b[?7h") > 0; }));
+        int folder = open(dir.run().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(flock(folder, LOCK_EX), 0);
+        const std::string note = "waiting for another run that holds this folder";
+        EXPECT_TRUE(eventually([&] { return follow.shown().find(note) != std::string::npos; }));
+        close(folder);
+        EXPECT_TRUE(eventually([&] { return follow.blocks_after(note) > 0; })) << follow.shown();
+        follow.end();
+        EXPECT_TRUE(follow.drawn_below(note)) << follow.shown();
+    }
+}
+#endif
 
 TEST(Follow, EachEndingSignalOrIdleEndsItNormallyWithTheSummary) {
     const std::string log = numbered_reports(50) + "000100  W1XYZ  8P2A";  // a line not ended
@@ -462,6 +565,32 @@ TEST(Follow, AnOutputThatCannotBeOpenedFailsAndReplacesNothing) {
     EXPECT_NE(follow.out().find("Cannot open .MY file."), std::string::npos) << follow.out();
     EXPECT_FALSE(fs::exists(dir.at("LOG.sum")));
     EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
+}
+
+// The side file is an output like the others: a name of it that reaches the log is refused
+// before anything is written, as the single run refuses its own outputs.
+TEST(Follow, ASideFileThatIsTheLogIsRefusedAndNothingIsTouched) {
+    const std::vector<std::string> links = {"hard link", "symbolic link"};
+    for (const std::string& link : links) {
+        SCOPED_TRACE(link);
+        scratch_dir dir;
+        std::string log = numbered_reports(10);
+        write_file(dir.at("LOG"), log);
+        if (link == "hard link")
+            fs::create_hard_link(dir.at("LOG"), dir.at("LOG.live.js"));
+        else
+            fs::create_symlink("LOG", dir.at("LOG.live.js"));
+        follow_process follow(dir, {"-f", "--html", "--every", "0.2", "--idle", "0.01", "LOG"});
+        EXPECT_EQ(follow.wait(), 1);
+        EXPECT_NE(follow.out().find("Input file LOG is also output file LOG.live.js."),
+                  std::string::npos)
+            << follow.out();
+        EXPECT_EQ(read_file(dir.at("LOG")), log);
+        EXPECT_EQ(read_file(dir.at("LOG.live.js")), log);
+        EXPECT_FALSE(fs::exists(dir.at("LOG.html")));
+        EXPECT_FALSE(fs::exists(dir.at("LOG.sum")));
+        EXPECT_EQ(temporaries_in(dir.run()), std::vector<std::string>{});
+    }
 }
 
 // A live page looked at in the browser, with `script` run after the page's own (a copy beside

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -54,6 +55,7 @@ struct follow_state {
     const options* opts;
     text_sink console;
     text_sink unseen;  // the console of a commit that is not the last: no one reads it
+    text_sink rows;    // where each update's --json rows are made
     bool terminal;     // the console redraws its block in place
     int block_lines;   // lines of the block shown last
     std::string log_name;
@@ -103,30 +105,51 @@ void discard_outputs(follow_state& run) {
     run.all_open = false;
 }
 
-// The local time of now as "HH:MM:SS", or with `iso` as "YYYY-MM-DDTHH:MM:SS".
-std::string local_now(bool iso) {
+// The local time of now as "HH:MM:SS", or with `iso` as "YYYY-MM-DDTHH:MM:SS", in a buffer of
+// its own: no update takes memory for it.
+struct clock_text {
+    char text[32];
+};
+
+clock_text local_now(bool iso) {
     std::time_t now = std::time(nullptr);
     const std::tm* t = std::localtime(&now);
-    char text[32];
-    if (!t || std::strftime(text, sizeof text, iso ? "%Y-%m-%dT%H:%M:%S" : "%H:%M:%S", t) == 0)
-        return iso ? "" : "--:--:--";
-    return text;
+    clock_text out{};
+    if (!t ||
+        std::strftime(out.text, sizeof out.text, iso ? "%Y-%m-%dT%H:%M:%S" : "%H:%M:%S", t) == 0)
+        std::snprintf(out.text, sizeof out.text, "%s", iso ? "" : "--:--:--");
+    return out;
+}
+
+// Refuses an output that is the log, or whose identity is unknown, as the single run does;
+// `unopened` is its console line for the latter. Whether `clash` lets the outputs be opened.
+bool passes_log_check(follow_state& run, const log_clash& clash, const std::string& name,
+                      const std::string& unopened) {
+    if (clash.output < 0) return true;
+    if (clash.rule || clash.error) {
+        say(run, unopened);
+        sink_flush(run.console);
+        if (clash.rule)
+            write_reason(run.errors, name, clash.rule);
+        else
+            write_errno_reason(run.errors, name, clash.error);
+    } else {
+        say(run, failure_message(failure::log_is_output, run.log_name, name));
+    }
+    return false;
 }
 
 bool open_session_outputs(follow_state& run) {
-    log_clash clash =
-        output_that_is_log(run.session.reading.log, run.log_name, run.opts->optional_outputs);
-    if (clash.output >= 0) {
-        if (clash.rule) {
-            say(run, output_open_message(clash.output));
-            sink_flush(run.console);
-            write_reason(run.errors, run.output_names[clash.output], clash.rule);
-        } else {
-            say(run, failure_message(failure::log_is_output, run.log_name,
-                                     run.output_names[clash.output]));
-        }
+    std::FILE* log = run.session.reading.log;
+    log_clash clash = output_that_is_log(log, run.log_name, run.opts->optional_outputs);
+    int first = clash.output < 0 ? 0 : clash.output;
+    if (!passes_log_check(run, clash, run.output_names[first], output_open_message(first)))
         return false;
-    }
+    // The side file is one more output, which no log may be either.
+    if (with_page(run) &&
+        !passes_log_check(run, named_output_that_is_log(log, run.side_output), run.side_output,
+                          failure_message(failure::cannot_open_output, run.side_output)))
+        return false;
     interrupts_held held;
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, run.opts->optional_outputs)) continue;
@@ -192,7 +215,12 @@ bool put_side_file(follow_state& run, const std::string& name, Write write) {
         explain_output(run, name, run.side_staged);
         return false;
     }
+    int said = 0;
+    commit.notes_said = &said;
     int done = commit_output_set(commit);
+    // A line on standard error (a wait for the folder) sits below the block: the next starts
+    // below it, not over it.
+    if (said > 0) run.block_lines = 0;
     if (done != 1) {
         if (done == commit_held) return false;
         write_failure(run.errors, failure::cannot_write, name);
@@ -213,10 +241,9 @@ bool show_page(follow_state& run, bool ended) {
                                  [&](text_sink& out) { write_report_page(out, in); });
         if (!put) return false;
     }
-    std::string updated = local_now(false);
-    return put_side_file(run, run.side_output, [&](text_sink& out) {
-        write_live_script(out, in, updated.c_str(), ended);
-    });
+    clock_text updated = local_now(false);
+    return put_side_file(run, run.side_output,
+                         [&](text_sink& out) { write_live_script(out, in, updated.text, ended); });
 }
 
 long long quiet_seconds(const follow_state& run) {
@@ -245,16 +272,18 @@ log_table_facts facts_of(follow_state& run) {
 // The console's update: the block redrawn on a terminal; elsewhere a line, or the JSON rows,
 // only when the log grew.
 void show_console(follow_state& run, bool grew, bool ended) {
-    std::string updated = local_now(false);
+    clock_text updated = local_now(false);
     follow_view view{run.log_name,
                      &run.session.reading.stations,
                      run.session.reading.totals,
                      run.last,
-                     updated.c_str(),
+                     updated.text,
                      quiet_seconds(run),
                      ended};
     if (run.opts->json) {
-        if (grew) write_follow_rows(run.console, run.log_name, facts_of(run), local_now(true));
+        if (grew)
+            write_follow_rows(run.console, run.rows, run.log_name, facts_of(run),
+                              local_now(true).text);
     } else if (run.terminal) {
         run.block_lines = write_follow_block(run.console, view, run.block_lines);
     } else if (grew) {
@@ -460,6 +489,8 @@ int follow_sessions(follow_state& run) {
             if (note.end == end) write_reason(run.errors, run.log_name, note.reason);
         // Said now, not when the follow ends: standard error may be buffered (Windows, a file).
         std::fflush(run.errors);
+        // The next block starts below that line, which a redraw in place would wipe out.
+        run.block_lines = 0;
         if (!reopen_log(run) || !start_session(run)) return 1;
     }
 }

@@ -23,24 +23,41 @@ read_failure why_log_unopened() {
     return {0, "not a regular file"};
 }
 
+namespace {
+
+// Whether output `name` is the file of `log_identity`; `index` names it in the clash.
+log_clash output_clash(const file_identity& log_identity, const std::string& name, int index) {
+    file_identity identity;
+    const char* rule = nullptr;
+    switch (identity_of_output(name.c_str(), identity, rule)) {
+        case identity_found::no_file:
+            break;
+        case identity_found::unknown:
+            return {index, rule, rule ? 0 : errno ? errno : EIO};
+        case identity_found::found:
+            if (identity == log_identity) return {index, nullptr, 0};
+    }
+    return {-1, nullptr, 0};
+}
+
+}  // namespace
+
 log_clash output_that_is_log(std::FILE* log, const std::string& log_name,
                              unsigned optional_outputs) {
     file_identity log_identity;
     if (!identity_of_open(log, log_identity)) return {0, nullptr, errno ? errno : EIO};
     for (int i = 0; i < output_file_count; ++i) {
         if (!output_in_run(i, optional_outputs)) continue;
-        file_identity identity;
-        const char* rule = nullptr;
-        switch (identity_of_output(output_file_name(i, log_name).c_str(), identity, rule)) {
-            case identity_found::no_file:
-                continue;
-            case identity_found::unknown:
-                return {i, rule, rule ? 0 : errno ? errno : EIO};
-            case identity_found::found:
-                if (identity == log_identity) return {i, nullptr, 0};
-        }
+        log_clash clash = output_clash(log_identity, output_file_name(i, log_name), i);
+        if (clash.output >= 0) return clash;
     }
     return {-1, nullptr, 0};
+}
+
+log_clash named_output_that_is_log(std::FILE* log, const std::string& name) {
+    file_identity log_identity;
+    if (!identity_of_open(log, log_identity)) return {0, nullptr, errno ? errno : EIO};
+    return output_clash(log_identity, name, 0);
 }
 
 namespace {

@@ -34,6 +34,10 @@ struct log_clash {
 log_clash output_that_is_log(std::FILE* log, const std::string& log_name,
                              unsigned optional_outputs = 0);
 
+// The one output `name` (one outside the outputs table) checked against the log opened as `log`
+// as output_that_is_log checks each of its outputs; its `output` is 0 when it clashes.
+log_clash named_output_that_is_log(std::FILE* log, const std::string& name);
+
 // The first output of many logs' run that must not be opened: one that is any of the logs
 // (their names followed through links, as a reading follows them), or whose identity cannot be
 // learnt, as output_that_is_log tells. A log that cannot be found is left to its reading.

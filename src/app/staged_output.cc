@@ -94,6 +94,7 @@ void say_folder_note(void* context, int file, folder_note what, int number) {
             break;
     }
     std::fflush(commit.errors);
+    if (commit.notes_said) ++*commit.notes_said;
 }
 
 }  // namespace

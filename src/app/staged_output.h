@@ -42,6 +42,8 @@ struct output_commit {
     std::FILE* errors;
     // Says the console message of output `i` that cannot be opened (the first of a held folder).
     std::function<void(int i)> unopened;
+    // Counts the lines said on standard error about a folder, where one is given.
+    int* notes_said = nullptr;
 };
 
 // Commits the outputs as commit_staged_set does, saying on standard error that the run waits

@@ -1,11 +1,10 @@
 // The console of a follow. The means are the summary's own, from the running totals, with one
-// decimal; a name or field from the log is kept on its line, its control bytes shown as '?',
-// so that no byte of the log can steer the terminal.
+// decimal; a name or field from the log is kept on its line, its control characters (C1 too)
+// and bytes that are not UTF-8 shown as '?', so that no byte of the log can steer the terminal.
 #include "output/follow_console.h"
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "output/fixed_point.h"
 #include "stats/link_estimates.h"
@@ -17,16 +16,58 @@ namespace {
 constexpr int shown_fields[4] = {firststr, thirdstr, sixthstr, fifthstr};
 
 constexpr const char* clear_below = "\x1b[J";
+// The terminal's wrap off and on again: a line wider than the terminal is cut at its edge, so
+// that each line of the block takes one line of the screen and the redraw goes back to its start.
+constexpr const char* wrap_off = "\x1b[?7l";
+constexpr const char* wrap_on = "\x1b[?7h";
 
 void put(text_sink& out, std::string_view text) {
     sink_write(out, text);
+}
+
+// The length of the UTF-8 character that `text` starts with, or 0 when it starts with no whole,
+// shortest-form one.
+std::size_t utf8_length(std::string_view text) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned c = at(0);
+    std::size_t n = c < 0x80                ? 1
+                    : c >= 0xc2 && c < 0xe0 ? 2
+                    : c >= 0xe0 && c < 0xf0 ? 3
+                    : c >= 0xf0 && c < 0xf5 ? 4
+                                            : 0;
+    if (n == 0 || n > text.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((at(i) & 0xc0) != 0x80) return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if (n == 3 && ((c == 0xe0 && at(1) < 0xa0) || (c == 0xed && at(1) >= 0xa0))) return 0;
+    if (n == 4 && ((c == 0xf0 && at(1) < 0x90) || (c == 0xf4 && at(1) >= 0x90))) return 0;
+    return n;
+}
+
+// Outside text for the terminal: each UTF-8 character as it is, but a control character (C0,
+// DEL, or C1, U+0080 to U+009F, which a terminal may take as ESC) and each byte of what is not
+// UTF-8 as '?'.
+void put_outside(text_sink& out, std::string_view text) {
+    while (!text.empty()) {
+        std::size_t n = utf8_length(text);
+        unsigned c = static_cast<unsigned char>(text[0]);
+        bool control = n == 0 || (n == 1 && is_control_byte(c)) ||
+                       (n == 2 && c == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0);
+        if (control) {
+            put(out, "?");
+            text.remove_prefix(n == 0 ? 1 : n);
+        } else {
+            sink_write_bytes(out, text.data(), n);
+            text.remove_prefix(n);
+        }
+    }
 }
 
 // The text padded on the right (or with `right`, on the left) to `width` columns.
 void put_padded(text_sink& out, std::string_view text, std::size_t width, bool right = false) {
     std::size_t pad = text.size() < width ? width - text.size() : 0;
     if (right) put(out, std::string(pad, ' '));
-    sink_write_on_line(out, text);
+    put_outside(out, text);
     if (!right) put(out, std::string(pad, ' '));
 }
 
@@ -119,14 +160,16 @@ int write_follow_block(text_sink& out, const follow_view& view, int lines_before
         put(out, "F");
     }
     put(out, clear_below);
+    put(out, wrap_off);
     put(out, "linkstat --follow ");
-    sink_write_on_line(out, view.fname0);
+    put_outside(out, view.fname0);
     put(out, "\n");
     put_state(out, view);
     put(out, "\n");
     put(out, "end call       reports  last    mod     SNR   tp  SNRavg  tpavg eccavg   XX%\n");
     for (int end = MY; end < link_end_count; ++end)
         put_block_end(out, view, end);
+    put(out, wrap_on);
     return 5;
 }
 
@@ -137,7 +180,7 @@ void write_follow_line(text_sink& out, const follow_view& view) {
         put(out, end == MY ? " " : "; ");
         put(out, link_end_names[end]);
         put(out, " ");
-        sink_write_on_line(out, call_of(view, end));
+        put_outside(out, call_of(view, end));
         put(out, " ");
         sink_write_integer(out, t.no_lines);
         put(out, " reports, SNR ");
@@ -153,13 +196,12 @@ void write_follow_line(text_sink& out, const follow_view& view) {
     put(out, view.ended ? "; ended\n" : "\n");
 }
 
-void write_follow_rows(text_sink& out, std::string_view log, const log_table_facts& facts,
-                       std::string_view updated_iso) {
+void write_follow_rows(text_sink& out, text_sink& rows, std::string_view log,
+                       const log_table_facts& facts, std::string_view updated_iso) {
     // The rows are made apart and given their last key on the way out.
-    auto rows = std::make_unique<text_sink>();
-    open_sink(*rows, nullptr, false);
-    write_table_rows(*rows, log, facts, true);
-    std::string_view bytes(rows->buffer, rows->used);
+    open_sink(rows, nullptr, false);
+    write_table_rows(rows, log, facts, true);
+    std::string_view bytes(rows.buffer, rows.used);
     for (std::size_t end; (end = bytes.find("}\n")) != std::string_view::npos;) {
         sink_write_bytes(out, bytes.data(), end);
         put(out, ",\"updated\":\"");

@@ -46,8 +46,9 @@ int write_follow_block(text_sink& out, const follow_view& view, int lines_before
 void write_follow_line(text_sink& out, const follow_view& view);
 
 // Writes the --json rows of the session so far, each with "updated" (`updated_iso`, the update's
-// local date and time) as its last key.
-void write_follow_rows(text_sink& out, std::string_view log, const log_table_facts& facts,
-                       std::string_view updated_iso);
+// local date and time) as its last key; `rows` is a memory sink of the caller's to make them in,
+// kept from update to update so that none takes memory of its own.
+void write_follow_rows(text_sink& out, text_sink& rows, std::string_view log,
+                       const log_table_facts& facts, std::string_view updated_iso);
 
 }  // namespace linkstat
