@@ -193,6 +193,30 @@ TEST(StationFolder, MyCallInAnyCaseAndABannerDecideNothing) {
               "linkstat: LOG: 1 line taken as a report does not read as one (line 1: "
               "\"Session log DL1ABC ...\")\n");
     EXPECT_EQ(one.out.find("linkstat:"), std::string::npos);
+
+    // A hostile banner steers no terminal: its escapes, C1 controls and stray bytes are '?'.
+    struct steering {
+        const char* word;
+        const char* shown;
+    } steerings[] = {{"\x1b[31mred", "?[31mred"},
+                     {"\xc2\x9b"
+                      "2J",
+                      "?2J"},
+                     {"\x9b"
+                      "2J\xff",
+                      "?2J?"},
+                     {"DL\xc3\xa9", "DL\xc3\xa9"}};
+    for (const steering& s : steerings) {
+        write_file(single.at("LOG"), std::string("Session ") + s.word +
+                                         " DL1ABC 2026-10-05 on 7.0455 MHz USB\n" +
+                                         small_log(100, 7200));
+        run_result hostile = run_linkstat(single, "", {"LOG"});
+        EXPECT_EQ(hostile.status, 0);
+        EXPECT_EQ(hostile.err, std::string("linkstat: LOG: 1 line taken as a report does not "
+                                           "read as one (line 1: \"Session ") +
+                                   s.shown + " DL1ABC ...\")\n")
+            << s.word;
+    }
 }
 
 // ---- The answer line, computed again here from the table ----

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "app/block_pass.h"
 #include "app/failure_messages.h"
@@ -14,6 +15,7 @@
 #include "app/record_pass.h"
 #include "input/station_discovery.h"
 #include "output/csv_table.h"
+#include "output/text_sink.h"
 #include "platform/files.h"
 #include "platform/std_streams.h"
 
@@ -260,11 +262,18 @@ void report_line_doubts(std::FILE* errors, std::string_view name, const line_dou
     for (int kind = 0; kind < line_doubt_count; ++kind) {
         long long n = doubts.count[kind];
         if (n == 0) continue;
-        std::fprintf(errors, "linkstat: %.*s: %lld%s (line %lld: \"%.*s\")\n",
-                     static_cast<int>(name.size()), name.data(), n,
-                     n == 1 ? words[kind].one : words[kind].many,
-                     static_cast<long long>(doubts.first_line[kind]),
-                     static_cast<int>(doubts.excerpt_len[kind]), doubts.excerpt[kind]);
+        // The excerpt is the log's own bytes, for a terminal: none of them may steer it.
+        char shown[doubt_excerpt_capacity];
+        std::size_t shown_len = 0;
+        for_terminal(std::string_view(doubts.excerpt[kind], doubts.excerpt_len[kind]),
+                     [&](const char* bytes, std::size_t k) {
+                         std::memcpy(shown + shown_len, bytes, k);
+                         shown_len += k;
+                     });
+        std::fprintf(
+            errors, "linkstat: %.*s: %lld%s (line %lld: \"%.*s\")\n", static_cast<int>(name.size()),
+            name.data(), n, n == 1 ? words[kind].one : words[kind].many,
+            static_cast<long long>(doubts.first_line[kind]), static_cast<int>(shown_len), shown);
     }
 }
 

@@ -25,49 +25,11 @@ void put(text_sink& out, std::string_view text) {
     sink_write(out, text);
 }
 
-// The length of the UTF-8 character that `text` starts with, or 0 when it starts with no whole,
-// shortest-form one.
-std::size_t utf8_length(std::string_view text) {
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned c = at(0);
-    std::size_t n = c < 0x80                ? 1
-                    : c >= 0xc2 && c < 0xe0 ? 2
-                    : c >= 0xe0 && c < 0xf0 ? 3
-                    : c >= 0xf0 && c < 0xf5 ? 4
-                                            : 0;
-    if (n == 0 || n > text.size()) return 0;
-    for (std::size_t i = 1; i < n; ++i)
-        if ((at(i) & 0xc0) != 0x80) return 0;
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if (n == 3 && ((c == 0xe0 && at(1) < 0xa0) || (c == 0xed && at(1) >= 0xa0))) return 0;
-    if (n == 4 && ((c == 0xf0 && at(1) < 0x90) || (c == 0xf4 && at(1) >= 0x90))) return 0;
-    return n;
-}
-
-// Outside text for the terminal: each UTF-8 character as it is, but a control character (C0,
-// DEL, or C1, U+0080 to U+009F, which a terminal may take as ESC) and each byte of what is not
-// UTF-8 as '?'.
-void put_outside(text_sink& out, std::string_view text) {
-    while (!text.empty()) {
-        std::size_t n = utf8_length(text);
-        unsigned c = static_cast<unsigned char>(text[0]);
-        bool control = n == 0 || (n == 1 && is_control_byte(c)) ||
-                       (n == 2 && c == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0);
-        if (control) {
-            put(out, "?");
-            text.remove_prefix(n == 0 ? 1 : n);
-        } else {
-            sink_write_bytes(out, text.data(), n);
-            text.remove_prefix(n);
-        }
-    }
-}
-
 // The text padded on the right (or with `right`, on the left) to `width` columns.
 void put_padded(text_sink& out, std::string_view text, std::size_t width, bool right = false) {
     std::size_t pad = text.size() < width ? width - text.size() : 0;
     if (right) put(out, std::string(pad, ' '));
-    put_outside(out, text);
+    sink_write_for_terminal(out, text);
     if (!right) put(out, std::string(pad, ' '));
 }
 
@@ -162,7 +124,7 @@ int write_follow_block(text_sink& out, const follow_view& view, int lines_before
     put(out, clear_below);
     put(out, wrap_off);
     put(out, "linkstat --follow ");
-    put_outside(out, view.fname0);
+    sink_write_for_terminal(out, view.fname0);
     put(out, "\n");
     put_state(out, view);
     put(out, "\n");
@@ -180,7 +142,7 @@ void write_follow_line(text_sink& out, const follow_view& view) {
         put(out, end == MY ? " " : "; ");
         put(out, link_end_names[end]);
         put(out, " ");
-        put_outside(out, call_of(view, end));
+        sink_write_for_terminal(out, call_of(view, end));
         put(out, " ");
         sink_write_integer(out, t.no_lines);
         put(out, " reports, SNR ");

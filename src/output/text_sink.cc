@@ -82,6 +82,27 @@ void sink_write_on_line(text_sink& sink, std::string_view text) {
     }
 }
 
+std::size_t utf8_character_length(std::string_view text) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned c = at(0);
+    std::size_t n = c < 0x80                ? 1
+                    : c >= 0xc2 && c < 0xe0 ? 2
+                    : c >= 0xe0 && c < 0xf0 ? 3
+                    : c >= 0xf0 && c < 0xf5 ? 4
+                                            : 0;
+    if (n == 0 || n > text.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((at(i) & 0xc0) != 0x80) return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if (n == 3 && ((c == 0xe0 && at(1) < 0xa0) || (c == 0xed && at(1) >= 0xa0))) return 0;
+    if (n == 4 && ((c == 0xf0 && at(1) < 0x90) || (c == 0xf4 && at(1) >= 0x90))) return 0;
+    return n;
+}
+
+void sink_write_for_terminal(text_sink& sink, std::string_view text) {
+    for_terminal(text, [&](const char* bytes, std::size_t n) { put_bytes(sink, bytes, n); });
+}
+
 void sink_write_integer(text_sink& sink, long long value) {
     char digits[24];
     int n = std::snprintf(digits, sizeof digits, "%lld", value);

@@ -39,6 +39,31 @@ void sink_write_bytes(text_sink& sink, const char* bytes, std::size_t n);
 // a line end first of all, is written as '?', as ls does for a terminal.
 void sink_write_on_line(text_sink& sink, std::string_view text);
 
+// The length of the whole, shortest-form UTF-8 character that `text` begins with, or 0.
+std::size_t utf8_character_length(std::string_view text);
+
+// Hands outside text for a terminal to `emit(bytes, n)` piece by piece: each UTF-8 character as
+// it stands, but '?' for a control character (C0, DEL, or C1, U+0080 to U+009F, which a
+// terminal may take as ESC) and for each byte of what is not UTF-8, so that no byte of a log can
+// steer the terminal.
+template <typename Emit>
+void for_terminal(std::string_view text, Emit emit) {
+    while (!text.empty()) {
+        std::size_t n = utf8_character_length(text);
+        unsigned c = static_cast<unsigned char>(text[0]);
+        bool control = n == 0 || (n == 1 && is_control_byte(c)) ||
+                       (n == 2 && c == 0xc2 && static_cast<unsigned char>(text[1]) < 0xa0);
+        if (control)
+            emit("?", 1);
+        else
+            emit(text.data(), n);
+        text.remove_prefix(n == 0 ? 1 : n);
+    }
+}
+
+// Writes outside text for a terminal, as for_terminal hands it out.
+void sink_write_for_terminal(text_sink& sink, std::string_view text);
+
 // Writes a number in decimal.
 void sink_write_integer(text_sink& sink, long long value);
 
