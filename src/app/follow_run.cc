@@ -151,17 +151,13 @@ bool open_session_outputs(follow_state& run) {
                           failure_message(failure::cannot_open_output, run.side_output)))
         return false;
     interrupts_held held;
-    for (int i = 0; i < output_file_count; ++i) {
-        if (!output_in_run(i, run.opts->optional_outputs)) continue;
-        std::FILE* file = open_output_file(run.staged[i], run.output_names[i]);
-        if (!file) {
-            say(run, output_open_message(i));
-            sink_flush(run.console);
-            explain_output(run, run.output_names[i], run.staged[i]);
-            return false;
-        }
-        open_sink(run.outputs[i], file, output_table[i].crlf);
-        run.outputs_open = i + 1;
+    int unopened = open_output_set(run.staged, run.outputs, run.output_names,
+                                   run.opts->optional_outputs, run.outputs_open);
+    if (unopened >= 0) {
+        say(run, output_open_message(unopened));
+        sink_flush(run.console);
+        explain_output(run, run.output_names[unopened], run.staged[unopened]);
+        return false;
     }
     run.all_open = true;
     return true;

@@ -99,6 +99,19 @@ std::FILE* open_output_file(staged_output& slot, const std::string& name) {
     return file;
 }
 
+int open_output_set(staged_output staged[output_file_count], text_sink sinks[output_file_count],
+                    const std::string names[output_file_count], unsigned optional_outputs,
+                    int& opened) {
+    for (int i = 0; i < output_file_count; ++i) {
+        if (!output_in_run(i, optional_outputs)) continue;
+        std::FILE* file = open_output_file(staged[i], names[i]);
+        if (!file) return i;
+        open_sink(sinks[i], file, output_table[i].crlf);
+        opened = i + 1;
+    }
+    return -1;
+}
+
 std::string output_open_message(int index) {
     const output_row& row = output_table[index];
     return failure_message(failure::cannot_open_output,

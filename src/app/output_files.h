@@ -65,6 +65,13 @@ std::string output_file_name(int index, std::string_view log_name);
 // stage_file). Never waits.
 std::FILE* open_output_file(staged_output& slot, const std::string& name);
 
+// Opens every output of the run (those that `optional_outputs` keeps) in table order, each
+// through its slot of `staged` behind its sink of `sinks`, `opened` counting the rows tried.
+// The index of the first that cannot be opened, or -1 when all were.
+int open_output_set(staged_output staged[output_file_count], text_sink sinks[output_file_count],
+                    const std::string names[output_file_count], unsigned optional_outputs,
+                    int& opened);
+
 // The console message when output `index` cannot be opened, without a line end.
 std::string output_open_message(int index);
 

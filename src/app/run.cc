@@ -200,15 +200,11 @@ bool open_outputs(run_state& run) {
     // One hold for every output's staging: the signal mask is changed once, not per temporary.
     interrupts_held held;
     guard_interrupts(output_file_count);
-    for (int i = 0; i < output_file_count; ++i) {
-        if (!output_in_run(i, run.opts->optional_outputs)) continue;
-        std::FILE* file = open_output_file(run.staged[i], run.output_names[i]);
-        if (!file) {
-            report_unopened(run, i);
-            return false;
-        }
-        open_sink(run.outputs[i], file, output_table[i].crlf);
-        run.outputs_open = i + 1;
+    int unopened = open_output_set(run.staged, run.outputs, run.output_names,
+                                   run.opts->optional_outputs, run.outputs_open);
+    if (unopened >= 0) {
+        report_unopened(run, unopened);
+        return false;
     }
     run.all_open = true;
     return true;
