@@ -319,6 +319,49 @@ TEST(SameEverywhere, APatternTypedInCmdIsTheFilesItMatches) {
 #endif
 }
 
+// Only a log is a pattern: an option's argument, and a word that is an option, keep their '*'
+// and '?' as typed, in a folder of subfolders and of names outside ASCII; after "--" every word
+// is a log again.
+TEST(SameEverywhere, APatternTypedInCmdIsExpandedOnlyWhereALogStands) {
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+    GTEST_SKIP() << "a POSIX shell expands patterns itself";
+#else
+    scratch_dir dir;
+    fs::create_directory(dir.at("sub"));
+    for (const char* log : {"r01.log", "r02.log", "r0\xC3\xBC.log", "sub/r04.log"})
+        write_file(dir.at(log), sample_log());
+    fs::create_directory(dir.at("r0x.log"));
+    // What a word of `words` holds is no pattern; `same_as`, typed in cmd, quotes its patterns
+    // (Wine hands unquoted words to the program, which would expand them in both runs).
+    struct typed_case {
+        std::string typed;
+        std::vector<std::string> words;
+        std::string same_as;
+    };
+    const std::string here = "..\\" + dir.run().filename().string() + "\\";
+    const std::vector<typed_case> cases = {
+        {"--csv --my r0* r01.log", {}, "--csv --my \"r0*\" r01.log"},
+        {"--csv --my=r0* r01.log", {}, "--csv \"--my=r0*\" r01.log"},
+        {"--site r0* r01.log", {}, "--site \"r0*\" r01.log"},
+        {"--site --my r0?.log", {"--site", "--my", "r01.log", "r02.log", "r0\xC3\xBC.log"}, ""},
+        {"--csv -j 2 *", {"--csv", "-j", "2", "r01.log", "r02.log", "r0\xC3\xBC.log"}, ""},
+        {"--csv -- *.log", {"--csv", "--", "r01.log", "r02.log", "r0\xC3\xBC.log"}, ""},
+        {"--csv sub\\r0?.log " + here + "r0?.log",
+         {"--csv", "sub\\r04.log", here + "r01.log", here + "r02.log", here + "r0\xC3\xBC.log"},
+         ""},
+    };
+    for (const typed_case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        run_result expected =
+            c.words.empty() ? run_in_cmd(dir, c.same_as) : run_linkstat(dir, "", c.words);
+        run_result typed = run_in_cmd(dir, c.typed);
+        EXPECT_EQ(typed.status, expected.status);
+        EXPECT_EQ(typed.out, expected.out);
+        EXPECT_EQ(typed.err, expected.err);
+    }
+#endif
+}
+
 // What Windows would make of a name otherwise than as typed is refused before anything is
 // made: a trailing space or dot, which it drops, and a device's name, which is no log.
 TEST(SameEverywhere, NamesThatWindowsWouldChangeAreRefused) {
