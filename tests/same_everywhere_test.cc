@@ -274,6 +274,39 @@ TEST(SameEverywhere, ANameOutsideTheConsolesCodePageIsTypedAndShownWhole) {
 #endif
 }
 
+// A table longer than the standard output's buffer (128 KiB) reaches the console whole, also
+// where the buffer's end falls inside a character of a name: the console never shows U+FFFD.
+TEST(SameEverywhere, ACharacterCutByTheOutputsBufferIsShownWholeOnTheConsole) {
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+    GTEST_SKIP() << "a POSIX terminal takes the bytes as they are";
+#else
+    constexpr std::size_t buffer_end = 128 * 1024;
+    scratch_dir dir;
+    // Each row begins with the name: its length sets where the buffer's end falls.
+    std::vector<std::string> args;
+    for (int pad = 0; pad < 80 && args.empty(); ++pad) {
+        std::string name;
+        for (int i = 0; i < 30; ++i)
+            name += "\xC3\xBC";  // ü
+        name += std::string(static_cast<std::size_t>(pad), 'a') + ".log";
+        write_file(dir.at(name), sample_log());
+        std::string one = run_linkstat(dir, "", {"--csv", name}).out;
+        std::size_t head = one.find('\n') + 1;
+        std::size_t row = one.size() - head;
+        std::size_t copies = (buffer_end - head) / row + 2;
+        if (static_cast<unsigned char>(one[head + (buffer_end - 1 - head) % row]) == 0xC3) {
+            args.push_back("--csv");
+            args.insert(args.end(), copies, name);
+        }
+        if (args.empty()) fs::remove(dir.at(name));
+    }
+    ASSERT_FALSE(args.empty()) << "no name puts a character across the buffer's end";
+    std::string shown = run_on_console(dir, "", args);
+    EXPECT_NE(shown.find("\xC3\xBC\xC3\xBC"), std::string::npos) << "no table was shown";
+    EXPECT_EQ(shown.find("\xEF\xBF\xBD"), std::string::npos) << "a character was cut";
+#endif
+}
+
 // cmd hands a pattern over as typed: the program expands it to the regular files it matches,
 // in the byte order of their names, as a POSIX shell would; one that matches nothing is a log
 // that cannot be opened.
