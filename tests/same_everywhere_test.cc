@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "run_helpers.h"
@@ -494,7 +495,9 @@ class holder {
     holder(const fs::path& path, const std::string& share, const std::string& ms = "") {
         int to_holder[2];
         int from_holder[2];
-        if (pipe(to_holder) != 0 || pipe(from_holder) != 0) throw std::runtime_error("pipe");
+        // Not inherited: another holder would keep this one's input open past its end.
+        if (pipe2(to_holder, O_CLOEXEC) != 0 || pipe2(from_holder, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
         pid_ = fork();
         if (pid_ == 0) {
             dup2(to_holder[0], 0);
@@ -570,6 +573,37 @@ TEST(SameEverywhere, AHeldLogOrOutputIsRefusedBeforeAnyRename) {
         EXPECT_EQ(refused.err, "linkstat: " + std::string(c.held) + in_use);
         EXPECT_EQ(files_in(dir.run()), before);
     }
+#endif
+}
+
+// The wait for a hold to end is two seconds for the whole set, not for each output: a site
+// whose ten pages are all held fails in about two seconds, not twenty.
+TEST(SameEverywhere, TheWaitForHeldOutputsIsBoundForTheWholeSet) {
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+    GTEST_SKIP() << "files are held by sharing modes on Windows";
+#else
+    scratch_dir dir;
+    std::vector<std::string> args = {"--site", "S", "-j", "1"};
+    for (int i = 0; i < 10; ++i) {
+        std::string log = "r" + std::to_string(i) + ".log";
+        write_file(dir.at(log),
+                   sample_log() + std::string(static_cast<std::size_t>(i), ' ') + "\n");
+        args.push_back(log);
+    }
+    ASSERT_EQ(run_linkstat(dir, "", args).status, 0);
+    std::vector<std::unique_ptr<holder> > holds;
+    for (int i = 0; i < 10; ++i) {
+        holds.push_back(
+            std::make_unique<holder>(dir.at("S/r" + std::to_string(i) + ".log.html"), "rw"));
+        ASSERT_TRUE(holds.back()->held()) << "the holder never held it";
+    }
+    auto start = std::chrono::steady_clock::now();
+    run_result refused = run_linkstat(dir, "", args);
+    auto took = std::chrono::steady_clock::now() - start;
+    holds.clear();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(": in use by another program\n"), std::string::npos) << refused.err;
+    EXPECT_LT(took, std::chrono::seconds(8));
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -111,16 +112,17 @@ inline void set_errno_from_last_error() {
 }
 
 // Calls `attempt` until it succeeds, fails otherwise than by a sharing violation or an access
-// denial, or two seconds have passed: a virus scanner, the search indexer or a backup program
-// opens a new file for a moment without sharing its deletion.
+// denial, or `waited_ms`, which the files of one set share, reaches two seconds: a virus
+// scanner, the search indexer or a backup program opens a new file for a moment without sharing
+// its deletion, but ten files held for good must not keep the run twenty seconds.
 template <class Attempt>
-bool retried_while_held(Attempt attempt) {
-    for (int waited_ms = 0;; waited_ms += 50) {
+bool retried_while_held(std::atomic<int>& waited_ms, Attempt attempt) {
+    for (;;) {
         if (attempt()) return true;
         DWORD error = GetLastError();
         bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                     error == ERROR_LOCK_VIOLATION;
-        if (!held || waited_ms >= 2000) return false;
+        if (!held || waited_ms.fetch_add(50) >= 2000) return false;
         Sleep(50);
         SetLastError(error);
     }
