@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "run_helpers.h"
@@ -274,6 +275,39 @@ TEST(SameEverywhere, ANameOutsideTheConsolesCodePageIsTypedAndShownWhole) {
 #endif
 }
 
+// A table longer than the standard output's buffer (128 KiB) reaches the console whole, also
+// where the buffer's end falls inside a character of a name: the console never shows U+FFFD.
+TEST(SameEverywhere, ACharacterCutByTheOutputsBufferIsShownWholeOnTheConsole) {
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+    GTEST_SKIP() << "a POSIX terminal takes the bytes as they are";
+#else
+    constexpr std::size_t buffer_end = 128 * 1024;
+    scratch_dir dir;
+    // Each row begins with the name: its length sets where the buffer's end falls.
+    std::vector<std::string> args;
+    for (int pad = 0; pad < 80 && args.empty(); ++pad) {
+        std::string name;
+        for (int i = 0; i < 30; ++i)
+            name += "\xC3\xBC";  // ü
+        name += std::string(static_cast<std::size_t>(pad), 'a') + ".log";
+        write_file(dir.at(name), sample_log());
+        std::string one = run_linkstat(dir, "", {"--csv", name}).out;
+        std::size_t head = one.find('\n') + 1;
+        std::size_t row = one.size() - head;
+        std::size_t copies = (buffer_end - head) / row + 2;
+        if (static_cast<unsigned char>(one[head + (buffer_end - 1 - head) % row]) == 0xC3) {
+            args.push_back("--csv");
+            args.insert(args.end(), copies, name);
+        }
+        if (args.empty()) fs::remove(dir.at(name));
+    }
+    ASSERT_FALSE(args.empty()) << "no name puts a character across the buffer's end";
+    std::string shown = run_on_console(dir, "", args);
+    EXPECT_NE(shown.find("\xC3\xBC\xC3\xBC"), std::string::npos) << "no table was shown";
+    EXPECT_EQ(shown.find("\xEF\xBF\xBD"), std::string::npos) << "a character was cut";
+#endif
+}
+
 // cmd hands a pattern over as typed: the program expands it to the regular files it matches,
 // in the byte order of their names, as a POSIX shell would; one that matches nothing is a log
 // that cannot be opened.
@@ -316,6 +350,49 @@ TEST(SameEverywhere, APatternTypedInCmdIsTheFilesItMatches) {
     run_result quoted = run_in_cmd(dir, "--csv \"r0*.log\"");
     EXPECT_EQ(quoted.status, 1);
     EXPECT_NE(quoted.err.find("linkstat: r0*.log: no file matches\n"), std::string::npos);
+#endif
+}
+
+// Only a log is a pattern: an option's argument, and a word that is an option, keep their '*'
+// and '?' as typed, in a folder of subfolders and of names outside ASCII; after "--" every word
+// is a log again.
+TEST(SameEverywhere, APatternTypedInCmdIsExpandedOnlyWhereALogStands) {
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+    GTEST_SKIP() << "a POSIX shell expands patterns itself";
+#else
+    scratch_dir dir;
+    fs::create_directory(dir.at("sub"));
+    for (const char* log : {"r01.log", "r02.log", "r0\xC3\xBC.log", "sub/r04.log"})
+        write_file(dir.at(log), sample_log());
+    fs::create_directory(dir.at("r0x.log"));
+    // What a word of `words` holds is no pattern; `same_as`, typed in cmd, quotes its patterns
+    // (Wine hands unquoted words to the program, which would expand them in both runs).
+    struct typed_case {
+        std::string typed;
+        std::vector<std::string> words;
+        std::string same_as;
+    };
+    const std::string here = "..\\" + dir.run().filename().string() + "\\";
+    const std::vector<typed_case> cases = {
+        {"--csv --my r0* r01.log", {}, "--csv --my \"r0*\" r01.log"},
+        {"--csv --my=r0* r01.log", {}, "--csv \"--my=r0*\" r01.log"},
+        {"--site r0* r01.log", {}, "--site \"r0*\" r01.log"},
+        {"--site --my r0?.log", {"--site", "--my", "r01.log", "r02.log", "r0\xC3\xBC.log"}, ""},
+        {"--csv -j 2 *", {"--csv", "-j", "2", "r01.log", "r02.log", "r0\xC3\xBC.log"}, ""},
+        {"--csv -- *.log", {"--csv", "--", "r01.log", "r02.log", "r0\xC3\xBC.log"}, ""},
+        {"--csv sub\\r0?.log " + here + "r0?.log",
+         {"--csv", "sub\\r04.log", here + "r01.log", here + "r02.log", here + "r0\xC3\xBC.log"},
+         ""},
+    };
+    for (const typed_case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        run_result expected =
+            c.words.empty() ? run_in_cmd(dir, c.same_as) : run_linkstat(dir, "", c.words);
+        run_result typed = run_in_cmd(dir, c.typed);
+        EXPECT_EQ(typed.status, expected.status);
+        EXPECT_EQ(typed.out, expected.out);
+        EXPECT_EQ(typed.err, expected.err);
+    }
 #endif
 }
 
@@ -418,7 +495,9 @@ class holder {
     holder(const fs::path& path, const std::string& share, const std::string& ms = "") {
         int to_holder[2];
         int from_holder[2];
-        if (pipe(to_holder) != 0 || pipe(from_holder) != 0) throw std::runtime_error("pipe");
+        // Not inherited: another holder would keep this one's input open past its end.
+        if (pipe2(to_holder, O_CLOEXEC) != 0 || pipe2(from_holder, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
         pid_ = fork();
         if (pid_ == 0) {
             dup2(to_holder[0], 0);
@@ -494,6 +573,37 @@ TEST(SameEverywhere, AHeldLogOrOutputIsRefusedBeforeAnyRename) {
         EXPECT_EQ(refused.err, "linkstat: " + std::string(c.held) + in_use);
         EXPECT_EQ(files_in(dir.run()), before);
     }
+#endif
+}
+
+// The wait for a hold to end is two seconds for the whole set, not for each output: a site
+// whose ten pages are all held fails in about two seconds, not twenty.
+TEST(SameEverywhere, TheWaitForHeldOutputsIsBoundForTheWholeSet) {
+#ifndef LINKSTAT_TESTED_ON_WINDOWS
+    GTEST_SKIP() << "files are held by sharing modes on Windows";
+#else
+    scratch_dir dir;
+    std::vector<std::string> args = {"--site", "S", "-j", "1"};
+    for (int i = 0; i < 10; ++i) {
+        std::string log = "r" + std::to_string(i) + ".log";
+        write_file(dir.at(log),
+                   sample_log() + std::string(static_cast<std::size_t>(i), ' ') + "\n");
+        args.push_back(log);
+    }
+    ASSERT_EQ(run_linkstat(dir, "", args).status, 0);
+    std::vector<std::unique_ptr<holder> > holds;
+    for (int i = 0; i < 10; ++i) {
+        holds.push_back(
+            std::make_unique<holder>(dir.at("S/r" + std::to_string(i) + ".log.html"), "rw"));
+        ASSERT_TRUE(holds.back()->held()) << "the holder never held it";
+    }
+    auto start = std::chrono::steady_clock::now();
+    run_result refused = run_linkstat(dir, "", args);
+    auto took = std::chrono::steady_clock::now() - start;
+    holds.clear();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(": in use by another program\n"), std::string::npos) << refused.err;
+    EXPECT_LT(took, std::chrono::seconds(8));
 #endif
 }
 

@@ -239,6 +239,23 @@ const option_row* short_row(char name) {
     return nullptr;
 }
 
+}  // namespace
+
+bool option_takes_next_word(const char* word) {
+    const option_row* row = nullptr;
+    if (word[0] != '-' || word[1] == '\0') return false;
+    if (word[1] == '-') {
+        std::string_view name = word + 2;
+        if (name.find('=') != std::string_view::npos) return false;
+        row = long_row(name);
+    } else if (word[2] == '\0') {
+        row = short_row(word[1]);
+    }
+    return row && row->argument_name;
+}
+
+namespace {
+
 // Reads the option argv[i] (and its argument, when that is the next word); returns the index of
 // the last word it used.
 int read_option(options& o, int argc, const char* const* argv, int i) {

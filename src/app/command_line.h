@@ -13,6 +13,10 @@ namespace linkstat {
 // or an error) decides; more than one log is an error unless such an option came first.
 options parse_command_line(int argc, const char* const* argv);
 
+// Whether the option `word` takes the next word as its argument ("--site", "-j"; not
+// "--site=DIR").
+bool option_takes_next_word(const char* word);
+
 // The short usage, ending with a line end.
 const char* usage_text();
 

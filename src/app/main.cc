@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     std::set_new_handler(linkstat::end_out_of_memory);
     try {
         // Before argc is read: the patterns expanded change the count.
-        char** words = linkstat::arguments_in_utf8(argc, argv);
+        char** words = linkstat::arguments_in_utf8(argc, argv, linkstat::option_takes_next_word);
         return linkstat::run_command_line(argc, words, stdin, stdout, stderr);
     } catch (const std::bad_alloc&) {
         // The single run removes its own temporaries first; anything else has none.

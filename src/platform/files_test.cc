@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "far_file.h"
 
@@ -80,6 +81,36 @@ TEST(WideName, ALongPathTakesItsLongFormAndAShortOneStaysAsTyped) {
     EXPECT_EQ(given.substr(4, current.size()), current);
     EXPECT_EQ(given.find(L'/'), std::wstring::npos);  // normalised to backslashes
     EXPECT_EQ(given.size(), 4 + current.size() + 1 + relative.size());
+}
+
+// The long form of every way a long path is typed: ".." taken out, a share as "\\?\UNC\", a
+// name already in the long form as it is, a drive's current folder for "C:name".
+TEST(WideName, EveryWayOfTypingALongPathTakesItsNormalisedLongForm) {
+    std::wstring part(40, L'p');
+    std::wstring rest;
+    for (int i = 0; i < 7; ++i)
+        rest += part + L"\\";
+    rest += L"a.log";
+    std::wstring current = fs::current_path().wstring();
+    auto utf8 = [](const std::wstring& wide) { return fs::path(wide).u8string(); };
+    struct form_case {
+        std::wstring typed;
+        std::wstring form;
+    };
+    const std::vector<form_case> cases = {
+        {L"x\\..\\" + rest, L"\\\\?\\" + current + L"\\" + rest},
+        {L"\\\\server\\share\\" + rest, L"\\\\?\\UNC\\server\\share\\" + rest},
+        {L"//server/share/" + rest, L"\\\\?\\UNC\\server\\share\\" + rest},
+        {L"\\\\?\\C:\\" + rest, L"\\\\?\\C:\\" + rest},
+        {current.substr(0, 2) + rest, L"\\\\?\\" + current + L"\\" + rest},
+    };
+    for (const form_case& c : cases) {
+        std::string typed(reinterpret_cast<const char*>(utf8(c.typed).c_str()));
+        SCOPED_TRACE(typed);
+        std::wstring wide;
+        ASSERT_TRUE(win32::wide_name(typed.c_str(), wide));
+        EXPECT_EQ(std::wstring(wide.c_str()), c.form);
+    }
 }
 #endif
 

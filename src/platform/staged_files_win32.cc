@@ -16,6 +16,9 @@
 namespace linkstat {
 namespace {
 
+// How long the set being staged has waited for other programs' holds; a commit starts anew.
+std::atomic<int> set_waited_ms{0};
+
 // Removes `path`, open or not; it is gone once its last handle closes.
 void remove_named(const char* path) {
     std::wstring wide;
@@ -124,7 +127,7 @@ std::FILE* stage_file(staged_file& file, const char* name) {
     // The access the rename needs, which a program that shares reading and writing but not
     // deletion (an editor, a viewer) refuses: such a file stays as it is.
     HANDLE h = INVALID_HANDLE_VALUE;
-    bool opened = win32::retried_while_held([&] {
+    bool opened = win32::retried_while_held(set_waited_ms, [&] {
         h = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, win32::share_all, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         return h != INVALID_HANDLE_VALUE;
@@ -142,7 +145,7 @@ bool rename_temporary(staged_file& file) {
     std::wstring from;
     std::wstring to;
     bool moved = win32::wide_name(file.temporary, from) && win32::wide_name(file.name, to) &&
-                 win32::retried_while_held([&] {
+                 win32::retried_while_held(set_waited_ms, [&] {
                      return MoveFileExW(from.c_str(), to.c_str(),
                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
                  });
@@ -165,7 +168,9 @@ void start_writeback(int) {}  // Windows has no hint of the kind: the sync does 
 int commit_staged_set(staged_file* const files[], int count, const commit_waiting&) {
     // Windows has no folder locks, and a temporary that a stopped run left is kept: its open
     // handle shares deletion, so a live run's could not be told from it.
-    return commit_in_order(files, count);
+    int committed = commit_in_order(files, count);
+    set_waited_ms = 0;
+    return committed;
 }
 
 identity_found identity_of_output(const char* name, file_identity& identity, const char*& rule) {

@@ -12,10 +12,14 @@ namespace linkstat {
 // SIGPIPE and SIGXFSZ where they exist. False when a closed one cannot be filled.
 bool guard_standard_streams();
 
+// Whether the word `word`, an option, takes the next word as its argument.
+using takes_next_word = bool (*)(const char* word);
+
 // The program's arguments in UTF-8: `argv` itself where the system gives them so, else a copy
 // that lives as long as the process, in which (on Windows, whose shells leave it to the program)
 // each pattern with '*' or '?' outside quotes stands for the files it matches; `argc` follows.
-char** arguments_in_utf8(int& argc, char** argv);
+// Only a log is a pattern: not an option, nor the word that `takes_argument` says it takes.
+char** arguments_in_utf8(int& argc, char** argv, takes_next_word takes_argument);
 
 // The next byte typed on `in`, or EOF at its end; a read that a signal interrupts is made
 // again. On Windows a console is read as UTF-16 text, given here as UTF-8, whatever its code

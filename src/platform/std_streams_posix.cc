@@ -30,7 +30,7 @@ bool guard_standard_streams() {
     return true;
 }
 
-char** arguments_in_utf8(int&, char** argv) {
+char** arguments_in_utf8(int&, char** argv, takes_next_word) {
     return argv;  // the bytes as typed, patterns expanded by the shell: names are bytes here
 }
 

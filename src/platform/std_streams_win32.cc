@@ -205,17 +205,25 @@ bool guard_standard_streams() {
     return fill_if_closed(stdin, "w") && fill_if_closed(stdout, "r") && fill_if_closed(stderr, "r");
 }
 
-char** arguments_in_utf8(int& argc, char** argv) {
+char** arguments_in_utf8(int& argc, char** argv, takes_next_word takes_argument) {
     static std::vector<std::string> words;
     static std::vector<char*> pointers;
     std::vector<typed_word> typed = split_command_line(GetCommandLineW());
     // The C runtime split the same line: a different count would shift every word.
     if (typed.size() != static_cast<std::size_t>(argc)) return argv;
+    bool options_end = false;
+    bool argument_next = false;
     for (const typed_word& word : typed) {
-        if (word.pattern && &word != &typed.front())
+        std::string text = utf8_of(word.text.c_str());
+        bool argument = argument_next;
+        bool option = !argument && !options_end && text.size() > 1 && text[0] == '-';
+        bool log = &word != &typed.front() && !option && !argument;
+        argument_next = option && takes_argument(text.c_str());
+        options_end = options_end || (option && text == "--");
+        if (word.pattern && log)
             add_matches(word.text, words);
         else
-            words.push_back(utf8_of(word.text.c_str()));
+            words.push_back(std::move(text));
     }
     for (std::string& word : words)
         pointers.push_back(word.data());

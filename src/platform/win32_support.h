@@ -7,7 +7,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -109,16 +112,17 @@ inline void set_errno_from_last_error() {
 }
 
 // Calls `attempt` until it succeeds, fails otherwise than by a sharing violation or an access
-// denial, or two seconds have passed: a virus scanner, the search indexer or a backup program
-// opens a new file for a moment without sharing its deletion.
+// denial, or `waited_ms`, which the files of one set share, reaches two seconds: a virus
+// scanner, the search indexer or a backup program opens a new file for a moment without sharing
+// its deletion, but ten files held for good must not keep the run twenty seconds.
 template <class Attempt>
-bool retried_while_held(Attempt attempt) {
-    for (int waited_ms = 0;; waited_ms += 50) {
+bool retried_while_held(std::atomic<int>& waited_ms, Attempt attempt) {
+    for (;;) {
         if (attempt()) return true;
         DWORD error = GetLastError();
         bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
                     error == ERROR_LOCK_VIOLATION;
-        if (!held || waited_ms >= 2000) return false;
+        if (!held || waited_ms.fetch_add(50) >= 2000) return false;
         Sleep(50);
         SetLastError(error);
     }
@@ -130,27 +134,73 @@ inline HANDLE console_of(HANDLE h) {
     return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) ? h : nullptr;
 }
 
-// Writes UTF-8 `text` to `console` as UTF-16 text, in pieces cut between characters, each LF
-// the console's CR LF; false (errno set) when it fails.
+// The length of `bytes` less a UTF-8 character that its end cuts short, which the next write
+// completes.
+inline std::size_t whole_characters(const char* bytes, std::size_t n) {
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        unsigned char c = static_cast<unsigned char>(bytes[n - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation: its start is further back
+        std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
+// Writes `n` UTF-8 bytes of whole characters to `console` as UTF-16, each LF the console's CR LF.
+inline bool write_console_piece(HANDLE console, const char* bytes, std::size_t n) {
+    wchar_t wide[256];
+    int got = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(n), wide, 256);
+    wchar_t lines[2 * 256];
+    DWORD used = 0;
+    for (int i = 0; i < got; ++i) {
+        if (wide[i] == L'\n') lines[used++] = L'\r';
+        lines[used++] = wide[i];
+    }
+    DWORD written = 0;
+    if (used > 0 && !WriteConsoleW(console, lines, used, &written, nullptr)) {
+        set_errno_from_last_error();
+        return false;
+    }
+    return true;
+}
+
+// A character's start that a write to a console left, kept for that console's next write:
+// a buffer's end may fall inside a character.
+struct console_carry {
+    HANDLE console = nullptr;
+    char bytes[3] = {};
+    std::size_t size = 0;
+};
+
+// The carry of `console`, else one that carries nothing, which it may take.
+inline console_carry* carry_for(console_carry (&carries)[4], HANDLE console) {
+    for (console_carry& c : carries)
+        if (c.console == console) return &c;
+    for (console_carry& c : carries)
+        if (c.size == 0) return &c;
+    return &carries[0];
+}
+
+// Writes UTF-8 `text` to `console` as UTF-16 text, in pieces of whole characters, each LF the
+// console's CR LF; false (errno set) when it fails.
 inline bool write_console(HANDLE console, std::string_view text) {
+    static std::mutex carrying;
+    static console_carry carries[4];  // standard output and error, and a spare pair
+    std::lock_guard hold(carrying);
+    console_carry* carry = carry_for(carries, console);
+    carry->console = console;
     while (!text.empty()) {
-        std::size_t n = text.size() < 256 ? text.size() : 256;
-        while (n < text.size() && n > 1 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-        wchar_t wide[256];
-        int got = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(n), wide, 256);
-        wchar_t lines[2 * 256];
-        DWORD used = 0;
-        for (int i = 0; i < got; ++i) {
-            if (wide[i] == L'\n') lines[used++] = L'\r';
-            lines[used++] = wide[i];
-        }
-        DWORD written = 0;
-        if (!WriteConsoleW(console, lines, used, &written, nullptr)) {
-            set_errno_from_last_error();
-            return false;
-        }
-        text.remove_prefix(n);
+        char piece[256];
+        std::size_t n = carry->size;
+        std::memcpy(piece, carry->bytes, n);
+        std::size_t taken = text.size() < sizeof piece - n ? text.size() : sizeof piece - n;
+        std::memcpy(piece + n, text.data(), taken);
+        n += taken;
+        text.remove_prefix(taken);
+        std::size_t whole = whole_characters(piece, n);
+        carry->size = n - whole;
+        std::memcpy(carry->bytes, piece + whole, carry->size);
+        if (!write_console_piece(console, piece, whole)) return false;
     }
     return true;
 }
