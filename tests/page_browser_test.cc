@@ -15,14 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "page_checks.h"
+#include "page_probes.h"
 #include "run_helpers.h"
 
 namespace linkstat_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int chart_count = 9;  // seven quantities and each end's modulation
 
 // The DOM of `page` with `script` run after the page's own.
 std::string probed_dom(const scratch_dir& dir, const fs::path& page, const std::string& script,
@@ -33,22 +33,6 @@ std::string probed_dom(const scratch_dir& dir, const fs::path& page, const std::
     if (end == std::string::npos) return "";
     write_file(dir.at("probed.html"), text.insert(end, script));
     return dumped_dom(dir, dir.at("probed.html"), flags);
-}
-
-std::string body_tag(const std::string& dom) {
-    std::smatch m;
-    return std::regex_search(dom, m, std::regex("<body[^>]*>")) ? m.str() : "";
-}
-
-void expect_every_chart_without_error(const std::string& dom) {
-    std::string body = body_tag(dom);
-    EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
-    EXPECT_NE(body.find("data-charts=\"" + std::to_string(chart_count) + "\""), std::string::npos)
-        << body;
-    EXPECT_NE(body.find("data-requests=\"0\""), std::string::npos) << body;
-    EXPECT_NE(body.find("data-drawn-ms=\""), std::string::npos) << body;
-    EXPECT_EQ(body.find("data-errors"), std::string::npos) << body;
-    EXPECT_EQ(occurrences(dom, "<canvas"), static_cast<std::size_t>(chart_count));
 }
 
 using rows = std::vector<std::vector<std::string>>;
@@ -188,16 +172,6 @@ document.querySelectorAll("details.chart-numbers").forEach(function (d) { d.open
     EXPECT_GE(occurrences(dom, "&lt;b&gt;&amp;amp;"), static_cast<std::size_t>(chart_count));
 }
 
-// The end of every probe: runs its `steps` in turn, 50 ms apart, and closes the script.
-const std::string run_steps = R"(  (function next(i) {
-    if (i === steps.length) return;
-    steps[i]();
-    setTimeout(function () { next(i + 1); }, 50);
-  })(0);
-})();
-</script>
-)";
-
 // A probe added to a copy of the page: zooms the first chart, moves its cursor, then
 // double-clicks it, and writes down what every chart shows after each step.
 const std::string probe = R"(<script>
@@ -231,12 +205,6 @@ const std::string probe = R"(<script>
   ];
   var full, min, max;
 )" + run_steps;
-
-std::string attribute(const std::string& tag, const std::string& name) {
-    std::smatch m;
-    std::regex re(" " + name + "=\"([^\"]*)\"");
-    return std::regex_search(tag, m, re) ? m[1].str() : "<none>";
-}
 
 std::string probed_body(const scratch_dir& dir, const fs::path& page, const std::string& script) {
     return body_tag(probed_dom(dir, page, script));
@@ -593,104 +561,6 @@ TEST_F(PageInBrowser, SiteIndexRunsNoScriptFromHostileNames) {
 
 // ---- A site of many sessions ----
 
-// Logs named by their dates, one a day from 2026-01-01, each of `reports` reports from its own
-// hour; the far station of log d is calls[d % calls.size()].
-std::vector<std::string> dated_logs(const scratch_dir& dir, int count,
-                                    const std::vector<std::string>& calls, int reports = 20) {
-    std::vector<std::string> names;
-    for (int d = 0; d < count; ++d) {
-        std::time_t t = static_cast<std::time_t>(1767225600) + d * 86400;  // 2026-01-01
-        std::tm day{};
-        gmtime_r(&t, &day);
-        char name[40];
-        std::strftime(name, sizeof name, "s_%Y-%m-%d.log", &day);
-        std::string log = numbered_reports(reports, 2 * ((d * 5 % 24) * 1800 + d));
-        std::string call = calls[static_cast<std::size_t>(d) % calls.size()];
-        call.resize(6, ' ');
-        write_file(dir.at(name), replace_all(log, "W1XYZ ", call));
-        names.push_back(name);
-    }
-    return names;
-}
-
-fs::path site_of(const scratch_dir& dir, const std::vector<std::string>& names) {
-    std::vector<std::string> args = {"--site", "site"};
-    args.insert(args.end(), names.begin(), names.end());
-    run_result run = run_linkstat(dir, "", args);
-    EXPECT_EQ(run.status, 0) << run.err;
-    return dir.at("site/index.html");
-}
-
-// Opens the index at #station=K9ZZZ, then shows every station, pages through the table, picks
-// W1XYZ, scrolls to the end, and writes down what each section shows.
-const std::string station_probe = R"(<script>
-(function () {
-  var body = document.body, charts = window.linkstatCharts;
-  var rows = Array.prototype.slice.call(document.getElementById("sessions").tBodies[0].rows);
-  var far = document.getElementById("far-filter");
-  function shownRows() { return rows.filter(function (r) { return !r.hidden; }); }
-  function calls(list) {
-    var seen = {};
-    list.forEach(function (c) { seen[c] = true; });
-    return Object.keys(seen).sort().join(",");
-  }
-  function shownOf(selector) {
-    return calls(Array.prototype.filter.call(document.querySelectorAll(selector), function (e) {
-      return !e.hidden && !e.closest("[hidden]");
-    }).map(function (e) { return e.getAttribute("data-station"); }));
-  }
-  function note(name, value) { body.setAttribute("data-" + name, String(value)); }
-  function choose(call) { far.value = call; far.dispatchEvent(new Event("change")); }
-  function button(text) {
-    return Array.prototype.filter.call(document.querySelectorAll("#pager button"),
-                                       function (b) { return b.textContent === text; })[0];
-  }
-  // Whether every cell `columns` of the first row shown lies within the window's width.
-  function inView(columns) {
-    var width = document.documentElement.clientWidth, row = shownRows()[0], out = [];
-    columns.forEach(function (c) {
-      var r = row.cells[c].getBoundingClientRect();
-      if (r.left < 0 || r.right > width + 0.5) out.push(c);
-    });
-    return out.length ? "out: " + out.join(",") : "yes";
-  }
-  var steps = [
-    function () {
-      note("choice", far.value);
-      note("rows", shownRows().length);
-      note("row-calls", calls(shownRows().map(function (r) { return r.cells[1].textContent; })));
-      note("answers", shownOf("#answers li"));
-      note("hours", shownOf(".station-hours"));
-      note("stations", shownOf("#stations tbody tr"));
-      note("lines", calls(charts[0].series.slice(1).map(function (s) { return s.label; })));
-      choose("");
-    },
-    function () {
-      note("all-hash", window.location.hash);
-      note("all-rows", shownRows().length);
-      note("first", shownRows()[0].cells[0].textContent);
-      note("pages", Array.prototype.map.call(document.querySelectorAll("#pager button"),
-                                              function (b) { return b.textContent; }).join(","));
-      note("all-lines", charts[0].series.length - 1);
-      note("narrow", inView([0, 1, 2, 3, 4, 5, 6]));
-      note("wide", inView([15, 16]));
-      button("2").click();
-      note("page-2", shownRows()[0].cells[0].textContent + " " + shownRows().length);
-      button("all").click();
-      note("every", shownRows().length);
-      choose("W1XYZ");
-    },
-    function () {
-      note("hash", window.location.hash);
-      window.scrollTo(0, document.documentElement.scrollHeight);
-    },
-    function () {
-      note("bar-top", Math.round(document.getElementById("contents").getBoundingClientRect().top));
-      note("scrolled", window.scrollY > 1000 ? "yes" : "no");
-    }
-  ];
-)" + run_steps;
-
 TEST_F(PageInBrowser, SiteIndexShowsOneStationEverywhereAndItsTableInPages) {
     scratch_dir dir;
     std::vector<std::string> names = dated_logs(dir, 120, {"W1XYZ", "K9ZZZ", "VK2DEF/P"});
@@ -707,30 +577,7 @@ TEST_F(PageInBrowser, SiteIndexShowsOneStationEverywhereAndItsTableInPages) {
             dir, "file://" + fs::absolute(dir.at("site/probed.html")).string() + "#station=K9ZZZ",
             flags);
         std::string body = body_tag(dom);
-        const std::vector<std::pair<const char*, const char*>> shown = {
-            {"data-errors", "<none>"},
-            {"data-choice", "K9ZZZ"},
-            {"data-rows", "40"},
-            {"data-row-calls", "K9ZZZ"},
-            {"data-answers", "K9ZZZ"},
-            {"data-hours", "K9ZZZ"},
-            {"data-stations", "K9ZZZ"},
-            {"data-lines", "K9ZZZ MY"},
-            {"data-all-hash", ""},
-            // Newest first, 50 a page.
-            {"data-all-rows", "50"},
-            {"data-pages", "1,2,3,all"},
-            {"data-every", "120"},
-            {"data-all-lines", "3"},
-            {"data-hash", "#station=W1XYZ"},
-            // The bar of contents stays at the top of the window.
-            {"data-scrolled", "yes"},
-            {"data-bar-top", "0"},
-        };
-        for (const auto& [name, value] : shown)
-            EXPECT_EQ(attribute(body, name), value) << name;
-        EXPECT_EQ(attribute(body, "data-first").substr(0, 10), "2026-04-30");
-        EXPECT_EQ(attribute(body, "data-page-2").substr(0, 10), "2026-03-11");
+        expect_one_station_and_pages_of_fifty(body);
         // The date, far station, duration, SNR and throughput of both ends at 360 px; status
         // and log at 1,600 px.
         if (narrow)
@@ -807,15 +654,7 @@ TEST_F(PageInBrowser, ASessionPageLeadsBackAndToTheSessionsAroundIt) {
     std::vector<std::string> names = dated_logs(dir, 6, {"W1XYZ", "K9ZZZ"});
     site_of(dir, names);
     std::string dom = dumped_dom(dir, dir.at("site/s_2026-01-03.log.html"));
-    std::string body = body_tag(dom);
-    EXPECT_NE(body.find("data-ready=\"yes\""), std::string::npos) << body;
-    EXPECT_EQ(attribute(body, "data-errors"), "<none>");
-    EXPECT_NE(dom.find("<title>linkstat: 2026-01-03 s_2026-01-03.log</title>"), std::string::npos);
-    std::vector<std::string> links =
-        all_matches(dom, "<a (?:rel=\"[a-z]+\" )?(?:id=\"to-index\" )?href=\"([^\"]*)\"", 1);
-    EXPECT_EQ(links, (std::vector<std::string>{"index.html", "s_2026-01-02.log.html",
-                                               "s_2026-01-04.log.html", "s_2026-01-01.log.html",
-                                               "s_2026-01-05.log.html"}));
+    expect_the_third_of_six_sessions(dom);
 }
 
 }  // namespace
