@@ -593,14 +593,36 @@ TEST(Follow, ASideFileThatIsTheLogIsRefusedAndNothingIsTouched) {
     }
 }
 
+// A browser's DOM of a page once the live probe below has written down what the page shows.
+using page_loader = std::function<std::string(const scratch_dir&, const fs::path&)>;
+
+// A browser that the live page is opened in: how it loads a page, how long a rest ends the
+// follow (minutes) so that the follow outlasts a look, and whether it holds a page from the disk
+// to its policy (Firefox runs every script from the disk that such a page asks for).
+struct live_browser {
+    page_loader load;
+    const char* idle;
+    bool policy_covers_files;
+};
+
+std::string in_chromium(const scratch_dir& dir, const fs::path& page) {
+    return dumped_dom(dir, page);
+}
+
+std::string in_firefox(const scratch_dir& dir, const fs::path& page) {
+    return firefox_dom(dir, "file://" + fs::absolute(page).string(),
+                       "document.body.hasAttribute('data-zoom-kept')");
+}
+
 // A live page looked at in the browser, with `script` run after the page's own (a copy beside
 // it, so that the side file is the same), and its body tag.
-std::string live_page_body(const scratch_dir& dir, const std::string& script) {
+std::string live_page_body(const scratch_dir& dir, const std::string& script,
+                           const page_loader& load) {
     std::string page = read_file(dir.at("LOG.html"));
     std::size_t end = page.rfind("</body>");
     EXPECT_NE(end, std::string::npos);
     write_file(dir.at("probe.html"), page.insert(end, "<script>" + script + "</script>"));
-    std::string dom = dumped_dom(dir, dir.at("probe.html"));
+    std::string dom = load(dir, dir.at("probe.html"));
     std::smatch m;
     return std::regex_search(dom, m, std::regex("<body[^>]*>")) ? m.str() : "";
 }
@@ -645,22 +667,25 @@ const char* live_probe = R"(
 })();
 )";
 
-TEST(Follow, ThePageOpenedFromTheDiskFollowsTheLogKeepsItsZoomAndSaysEnded) {
-    ASSERT_NE(browser(), "") << "no headless Chromium (Debian: chromium-headless-shell)";
+// Follows a log with its page, which `load` opens from the disk while the log grows and after
+// the follow ended.
+void expect_the_live_page_follows_the_log(const live_browser& in) {
     scratch_dir dir;
     write_file(dir.at("LOG"), numbered_reports(100));
     // A script beside the page that the policy must keep out.
     write_file(dir.at("other.js"), "document.body.setAttribute('data-other-ran', 'yes');");
-    follow_process follow(dir, {"-f", "--html", "--every", "0.2", "--idle", "0.05", "LOG"});
+    follow_process follow(dir, {"-f", "--html", "--every", "0.2", "--idle", in.idle, "LOG"});
     ASSERT_TRUE(eventually([&] { return follow.updated() && fs::exists(dir.at("LOG.live.js")); }));
 
-    std::string body = live_page_body(dir, live_probe);
+    std::string body = live_page_body(dir, live_probe, in.load);
     EXPECT_NE(body.find("data-shown=\"50 from DL1ABC, 50 from W1XYZ\""), std::string::npos) << body;
     EXPECT_NE(body.find("data-state=\"live, updated "), std::string::npos) << body;
     EXPECT_NE(body.find("data-zoom-kept=\"true\""), std::string::npos) << body;
     EXPECT_NE(body.find("data-others=\"0\""), std::string::npos) << body;
-    EXPECT_EQ(body.find("data-other-ran"), std::string::npos) << body;
-    EXPECT_NE(body.find("data-blocked=\"script-src"), std::string::npos) << body;
+    if (in.policy_covers_files) {
+        EXPECT_EQ(body.find("data-other-ran"), std::string::npos) << body;
+        EXPECT_NE(body.find("data-blocked=\"script-src"), std::string::npos) << body;
+    }
     EXPECT_EQ(body.find("data-errors"), std::string::npos) << body;
 
     // The log grows: the page shows it within a poll and a second, without being written again.
@@ -673,15 +698,26 @@ TEST(Follow, ThePageOpenedFromTheDiskFollowsTheLogKeepsItsZoomAndSaysEnded) {
         },
         1200ms));
     EXPECT_EQ(fs::last_write_time(dir.at("LOG.html")), page_written);
-    body = live_page_body(dir, live_probe);
+    body = live_page_body(dir, live_probe, in.load);
     EXPECT_NE(body.find("data-shown=\"70 from DL1ABC, 70 from W1XYZ\""), std::string::npos) << body;
 
     std::string live_page = read_file(dir.at("LOG.html"));
     ASSERT_EQ(follow.wait(), 0) << follow.err();
     // The page in place is the single run's; one opened while the follow ran says it ended.
     write_file(dir.at("LOG.html"), live_page);
-    body = live_page_body(dir, live_probe);
+    body = live_page_body(dir, live_probe, in.load);
     EXPECT_NE(body.find("data-state=\"ended\""), std::string::npos) << body;
+}
+
+TEST(Follow, ThePageOpenedFromTheDiskFollowsTheLogKeepsItsZoomAndSaysEnded) {
+    ASSERT_NE(browser(), "") << "no headless Chromium (Debian: chromium-headless-shell)";
+    expect_the_live_page_follows_the_log({in_chromium, "0.05", true});
+}
+
+TEST(Follow, InFirefoxThePageOpenedFromTheDiskFollowsTheLogKeepsItsZoomAndSaysEnded) {
+    if (firefox() == "") GTEST_SKIP() << "no Firefox ESR (Debian: firefox-esr)";
+    // Its looks take seconds of real time: the follow rests longer before it ends.
+    expect_the_live_page_follows_the_log({in_firefox, "0.15", false});
 }
 
 }  // namespace

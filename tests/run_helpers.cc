@@ -324,4 +324,20 @@ std::string dumped_dom(const scratch_dir& dir, const fs::path& page, const std::
     return dumped_dom_of_url(dir, "file://" + fs::absolute(page).string(), flags);
 }
 
+std::string firefox() {
+    const char* path = "/usr/bin/firefox-esr";
+    return access(path, X_OK) == 0 ? path : "";
+}
+
+// Firefox dumps no DOM itself: a small client drives it over its remote protocol.
+std::string firefox_dom(const scratch_dir& dir, const std::string& url, const std::string& until) {
+    fs::path dom = dir.at("firefox-dom.html");
+    std::string command = "LINKSTAT_FIREFOX=" + shell_quote(firefox()) + " python3 " +
+                          shell_quote(source_path("tests/firefox_dom.py").string()) + " " +
+                          shell_quote(url) + " " + shell_quote(until) + " >" +
+                          shell_quote(dom.string());
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return read_file(dom);
+}
+
 }  // namespace linkstat_test

@@ -157,4 +157,11 @@ std::string dumped_dom(const scratch_dir& dir, const std::filesystem::path& page
 std::string dumped_dom_of_url(const scratch_dir& dir, const std::string& url,
                               const std::string& flags = "");
 
+// Firefox ESR where Debian installs it; "" when it is not there.
+std::string firefox();
+
+// The DOM of the page at `url` in headless Firefox, once the script expression `until` holds
+// (checked every 50 ms, for up to twenty seconds).
+std::string firefox_dom(const scratch_dir& dir, const std::string& url, const std::string& until);
+
 }  // namespace linkstat_test
