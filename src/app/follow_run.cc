@@ -288,26 +288,11 @@ void show_console(follow_state& run, bool grew, bool ended) {
     sink_flush(run.console);
 }
 
-void sync_outputs(follow_state& run) {
-    staged_output* staged[output_file_count];
-    text_sink* sinks[output_file_count];
-    int count = 0;
-    for (int i = 0; i < run.outputs_open; ++i) {
-        if (!output_in_run(i, run.opts->optional_outputs)) continue;
-        staged[count] = &run.staged[i];
-        sinks[count++] = &run.outputs[i];
-    }
-    sync_staged_set(staged, sinks, count);
-}
-
 // Renames the set into place, the summary last; says which were replaced when one fails.
 bool commit_outputs(follow_state& run) {
     int order[output_file_count];
     staged_output* staged[output_file_count];
-    int count = 0;
-    for (int i = 0; i < run.outputs_open; ++i)
-        if (i != summary_output && output_in_run(i, run.opts->optional_outputs)) order[count++] = i;
-    order[count++] = summary_output;
+    int count = output_commit_order(run.opts->optional_outputs, run.outputs_open, order);
     const std::string* names[output_file_count];
     for (int i = 0; i < count; ++i) {
         staged[i] = &run.staged[order[i]];
@@ -322,12 +307,7 @@ bool commit_outputs(follow_state& run) {
     if (done == commit_held) return false;
     write_failure(run.errors, failure::cannot_write, run.output_names[order[done]]);
     explain_output(run, run.output_names[order[done]], run.staged[order[done]]);
-    std::string replaced, kept;
-    for (int i = 0; i < count; ++i)
-        (i < done ? replaced : kept) +=
-            (i == 0 || i == done ? "" : ", ") + run.output_names[order[i]];
-    std::fprintf(run.errors, "linkstat: replaced: %s; kept: %s\n",
-                 replaced.empty() ? "none" : replaced.c_str(), kept.c_str());
+    report_partial_commit(run.errors, run.output_names, order, done, count);
     return false;
 }
 
@@ -349,7 +329,7 @@ bool commit_session(follow_state& run, text_sink& console) {
                       run.summary_date,
                       run.series.get()};
     finish_outputs(done, run.outputs, run.opts->optional_outputs);
-    sync_outputs(run);
+    sync_output_set(run.staged, run.outputs, run.opts->optional_outputs, run.outputs_open);
     bool whole = true;
     for (int i = 0; i < run.outputs_open; ++i) {
         if (!output_in_run(i, run.opts->optional_outputs)) continue;

@@ -112,6 +112,39 @@ int open_output_set(staged_output staged[output_file_count], text_sink sinks[out
     return -1;
 }
 
+void sync_output_set(staged_output staged[output_file_count], text_sink sinks[output_file_count],
+                     unsigned optional_outputs, int opened) {
+    staged_output* set[output_file_count];
+    text_sink* set_sinks[output_file_count];
+    int count = 0;
+    for (int i = 0; i < opened; ++i) {
+        if (!output_in_run(i, optional_outputs)) continue;
+        set[count] = &staged[i];
+        set_sinks[count++] = &sinks[i];
+    }
+    sync_staged_set(set, set_sinks, count);
+}
+
+int output_commit_order(unsigned optional_outputs, int opened, int order[output_file_count]) {
+    int n = 0;
+    for (int i = 0; i < opened; ++i)
+        if (i != summary_output && output_in_run(i, optional_outputs)) order[n++] = i;
+    order[n++] = summary_output;
+    return n;
+}
+
+void report_partial_commit(std::FILE* errors, const std::string names[output_file_count],
+                           const int order[], int done, int count) {
+    auto list = [&](int from, int to) {
+        std::string text = from < to ? "" : "none";
+        for (int i = from; i < to; ++i)
+            text += (i > from ? ", " : "") + names[order[i]];
+        return text;
+    };
+    std::fprintf(errors, "linkstat: replaced: %s; kept: %s\n", list(0, done).c_str(),
+                 list(done, count).c_str());
+}
+
 std::string output_open_message(int index) {
     const output_row& row = output_table[index];
     return failure_message(failure::cannot_open_output,

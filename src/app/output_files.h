@@ -72,6 +72,20 @@ int open_output_set(staged_output staged[output_file_count], text_sink sinks[out
                     const std::string names[output_file_count], unsigned optional_outputs,
                     int& opened);
 
+// Makes every opened output of the run (of the first `opened` rows) durable at once, before any
+// is closed.
+void sync_output_set(staged_output staged[output_file_count], text_sink sinks[output_file_count],
+                     unsigned optional_outputs, int opened);
+
+// The opened outputs of the run in the order of their renames: the summary last, so that it is
+// never newer than the data files it sums up. Their number.
+int output_commit_order(unsigned optional_outputs, int opened, int order[output_file_count]);
+
+// After the rename of `order[done]` failed: which of the `count` outputs were replaced and which
+// kept, as one line on `errors`.
+void report_partial_commit(std::FILE* errors, const std::string names[output_file_count],
+                           const int order[], int done, int count);
+
 // The console message when output `index` cannot be opened, without a line end.
 std::string output_open_message(int index);
 

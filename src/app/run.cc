@@ -78,31 +78,13 @@ void discard_outputs(run_state& run) {
         discard_staged(run.staged[i]);
 }
 
-// The run's outputs in the order of their renames: the summary last, so that it is never newer
-// than the data files it sums up. Their number.
-int commit_order(const run_state& run, int order[output_file_count]) {
-    int n = 0;
-    for (int i = 0; i < run.outputs_open; ++i)
-        if (i != summary_output && output_in_run(i, run.opts->optional_outputs)) order[n++] = i;
-    order[n++] = summary_output;
-    return n;
-}
-
-// The outputs of `order` from `from` to `to`, by name, or "none".
-std::string output_list(const run_state& run, const int order[], int from, int to) {
-    std::string list = from < to ? "" : "none";
-    for (int i = from; i < to; ++i)
-        list += (i > from ? ", " : "") + run.output_names[order[i]];
-    return list;
-}
-
 // Renames the outputs into place; the first that fails stops the others, and standard error
 // then says which were replaced and which were kept.
 bool commit_outputs(run_state& run) {
     int order[output_file_count];
     staged_output* staged[output_file_count];
     const std::string* names[output_file_count];
-    int count = commit_order(run, order);
+    int count = output_commit_order(run.opts->optional_outputs, run.outputs_open, order);
     for (int i = 0; i < count; ++i) {
         staged[i] = &run.staged[order[i]];
         names[i] = &run.output_names[order[i]];
@@ -115,23 +97,8 @@ bool commit_outputs(run_state& run) {
     if (done == commit_held) return false;
     report_unwritten(run, order[done]);
     explain_output(run, order[done]);
-    std::fprintf(run.errors, "linkstat: replaced: %s; kept: %s\n",
-                 output_list(run, order, 0, done).c_str(),
-                 output_list(run, order, done, count).c_str());
+    report_partial_commit(run.errors, run.output_names, order, done, count);
     return false;
-}
-
-// Makes every replacing output durable at once, before any is closed.
-void sync_outputs(run_state& run) {
-    staged_output* staged[output_file_count];
-    text_sink* sinks[output_file_count];
-    int count = 0;
-    for (int i = 0; i < run.outputs_open; ++i) {
-        if (!output_in_run(i, run.opts->optional_outputs)) continue;
-        staged[count] = &run.staged[i];
-        sinks[count++] = &run.outputs[i];
-    }
-    sync_staged_set(staged, sinks, count);
 }
 
 // Flushes the console, then closes the outputs in their order, reporting each failure. Only a
@@ -146,7 +113,7 @@ int finish_run(run_state& run, int status) {
         write_sink_reason(run.errors, "standard output", run.console);
         status = 1;
     }
-    sync_outputs(run);
+    sync_output_set(run.staged, run.outputs, run.opts->optional_outputs, run.outputs_open);
     for (int i = 0; i < run.outputs_open; ++i) {
         if (!output_in_run(i, run.opts->optional_outputs)) continue;
         if (!close_staged(run.staged[i], run.outputs[i])) {
